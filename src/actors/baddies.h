@@ -1,0 +1,4 @@
+// Baddie placement at level start.
+#pragma once
+
+void placeBaddies(int count);

@@ -1,0 +1,23 @@
+// The installed backend and the calls the platform makes through it.
+#include "platform/backend.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+
+namespace {
+Backend* installed = nullptr;
+}
+
+void Backend::writeLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void useBackend(Backend* backend) { installed = backend; }
+Backend& backend() { return *installed; }
+void pumpEvents() { installed->pumpEvents(); }
+
+int millisecs() { return int(installed->milliseconds()); }
+void printLine(const std::string& line) { installed->writeLine(line); }

@@ -1,0 +1,26 @@
+// What a backend provides under the game: events, time, presenting a frame with pacing, traces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Canvas;
+struct Sound;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Handles pending window messages, feeding the keyboard.
+    virtual void pumpEvents() = 0;
+    virtual std::uint32_t milliseconds() = 0;
+    // Shows the finished frame and waits until the next frame is due.
+    virtual void present(const Canvas& frame) = 0;
+    // A line of the game's diagnostic traces.
+    virtual void writeLine(const std::string& line);
+    // Told of every sound the game starts (the mixer plays it).
+    virtual void soundStarted(const Sound&) {}
+};
+
+void useBackend(Backend* backend);
+Backend& backend();
+void pumpEvents();
