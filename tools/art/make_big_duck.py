@@ -1,0 +1,50 @@
+# Makes assets/big_duck.png (247 x 275), the title screen's running sailor duck, from tools/art/big_duck.svg.
+"""Rasterises big_duck.svg at 4x with rsvg-convert on a transparent background,
+then shrinks it to 247 x 275: box filter on premultiplied alpha, a pixel is
+opaque in its own colour where coverage is at least 50% and black (see-through)
+elsewhere, and no visible pixel is left darker than 16."""
+import os
+import subprocess
+import tempfile
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.join(HERE, "..", "..", "assets")
+W, H, SCALE = 247, 275, 4
+
+
+def render(svg, w, h, scale):
+    with tempfile.TemporaryDirectory() as tmp:
+        big = os.path.join(tmp, "big.png")
+        subprocess.run(["rsvg-convert", "-w", str(w * scale), "-h", str(h * scale),
+                        "-f", "png", "-o", big, svg], check=True)
+        rgba = np.array(Image.open(big).convert("RGBA")).astype(np.float64) / 255.0
+    assert rgba.shape[:2] == (h * scale, w * scale), rgba.shape
+    return rgba
+
+
+def finish(rgba, w, h, scale):
+    a = rgba[..., 3:4]
+    pre = np.concatenate([rgba[..., :3] * a, a], axis=2)
+    box = pre.reshape(h, scale, w, scale, 4).mean(axis=(1, 3))
+    cov = box[..., 3]
+    rgb = np.zeros((h, w, 3))
+    vis = cov >= 0.5
+    rgb[vis] = box[vis, :3] / cov[vis, None]
+    out = np.round(rgb * 255).clip(0, 255).astype(np.uint8)
+    out[~vis] = 0
+    dark = vis & (out.max(axis=2) < 16)
+    out[dark] = np.maximum(out[dark], 16)
+    return out
+
+
+def main():
+    rgba = render(os.path.join(HERE, "big_duck.svg"), W, H, SCALE)
+    out = finish(rgba, W, H, SCALE)
+    Image.fromarray(out, "RGB").save(os.path.join(ASSETS, "big_duck.png"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,254 @@
+# Makes assets/egg_web_cracks.png (the eight cell pictures) and assets/floor_tile.png.
+"""Cell pictures, one 32 x 32 frame per cell code:
+
+0 empty, 1 egg, 2 web, 3 feather, 4..7 four crack patterns.
+
+The egg and the feather are text pixel grids (left 16 columns typed for the
+symmetric egg); the web and the cracks are hand-placed lines drawn at 1x.
+Black (0,0,0) is see-through; every frame keeps a 1-pixel empty margin.
+The floor tile is white so the game can tint it; it has no black pixel.
+"""
+import os
+
+import numpy as np
+from PIL import Image, ImageDraw
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ASSETS = os.path.join(HERE, "..", "..", "assets")
+
+PALETTE = {
+    ".": (0, 0, 0),
+    "k": (34, 30, 40),     # outline
+    "W": (255, 255, 255),  # shine
+    "w": (252, 248, 236),  # egg shell
+    "c": (236, 226, 200),  # shell, shaded
+    "d": (206, 190, 156),  # shell, deep shade
+    "p": (200, 170, 120),  # speckle
+    "b": (250, 252, 255),  # feather vane
+    "v": (206, 220, 242),  # feather vane shade
+    "u": (150, 168, 204),  # feather barb lines
+    "q": (120, 110, 100),  # quill
+}
+
+EGG = """
+................
+................
+................
+................
+.............kkk
+...........kkwww
+..........kwwwww
+.........kwwwwwW
+........kwwwwWWW
+........kwwwwWWW
+.......kwwwwwwWW
+.......kwwwwwwww
+......kcwwwwwwww
+......kcwwwwpwww
+......kcwwwwwwww
+.....kccwwwwwwww
+.....kcwwwwwwwww
+.....kcwwwpwwwww
+.....kccwwwwwwww
+.....kccwwwwwwww
+.....kdccwwwwwww
+.....kdccwwwwwwp
+.....kdcccwwwwww
+......kdccwwwwww
+......kdcccwwwww
+.......kddcccccc
+.......kkddccccc
+........kkdddddd
+..........kkkddd
+.............kkk
+................
+................
+"""
+
+FEATHER = """
+................................
+................................
+........................kkk.....
+......................kkbbbk....
+....................kkbbbbbbk...
+...................kbbbbbvbbk...
+..................kbbbbbuvbbbk..
+.................kbbbbbuvbbbbk..
+................kbbvbbuvbbbbbk..
+...............kbbbuvuvbbbbbk...
+..............kbbbbbvuvbbvbbk...
+.............kbbvbbuvbbbuvbbk...
+............kbbbuvuvbbbuvbbk....
+...........kbbbbbvuvbbuvbbbk....
+..........kbbvbbuvbbbuvbbbk.....
+..........kbbbuvuvbbuvbbbbk.....
+.........kbbbbbvuvbuvbbbbk......
+.........kbbvbuvbbuvbbbbk.......
+........kbbbuvuvbuvbbbbk........
+........kbbbbvuvuvbbbbk.........
+........kbbbbuvuvbbbkk..........
+.......kbbbbuvvbbbkk............
+.......kbbbuuvbbkk..............
+.......kbbbqvbkk................
+......kvvvqkkk..................
+......kkkqk.....................
+.......kqk......................
+......kqk.......................
+.....kqk........................
+.....kk.........................
+................................
+................................
+"""
+
+# Cracks: each a list of jagged polylines, hand-placed in a 32 x 32 frame.
+CRACKS = [
+    # 4: one long crack corner to corner with two short branches
+    [
+        [(3, 5), (7, 8), (9, 7), (12, 12), (15, 13), (17, 17), (21, 19), (23, 24), (28, 27)],
+        [(12, 12), (11, 16), (13, 19)],
+        [(21, 19), (25, 17), (27, 18)],
+    ],
+    # 5: a star burst from an impact point
+    [
+        [(16, 15), (14, 11), (15, 8), (13, 4)],
+        [(16, 15), (20, 12), (23, 12), (27, 8)],
+        [(16, 15), (20, 18), (21, 22), (25, 25)],
+        [(16, 15), (12, 18), (10, 17), (5, 21)],
+        [(16, 15), (15, 20), (16, 24), (14, 28)],
+        [(16, 15), (11, 13), (6, 12)],
+    ],
+    # 6: two separate cracks running across the tile
+    [
+        [(2, 9), (6, 10), (8, 8), (12, 9), (15, 12), (19, 11), (22, 13)],
+        [(15, 12), (16, 15)],
+        [(10, 22), (13, 21), (16, 23), (19, 22), (22, 25), (25, 24), (29, 26)],
+        [(19, 22), (20, 19)],
+    ],
+    # 7: a broken ring with short radial cracks (a heavy blow)
+    [
+        [(9, 10), (13, 7), (18, 7), (22, 9), (24, 14), (23, 19), (20, 23), (15, 24), (10, 22), (8, 17), (9, 13)],
+        [(13, 7), (11, 3)],
+        [(24, 14), (29, 13)],
+        [(20, 23), (23, 28)],
+        [(8, 17), (3, 19)],
+        [(18, 7), (21, 4)],
+        [(15, 24), (14, 29)],
+        [(16, 15), (18, 13), (17, 11)],
+        [(16, 15), (14, 17)],
+    ],
+]
+
+CRACK_DARK = (26, 24, 28)
+CRACK_LIGHT = (150, 150, 156)
+
+
+def parse(text, width):
+    rows = text.strip("\n").split("\n")
+    assert len(rows) == 32, len(rows)
+    for i, r in enumerate(rows):
+        assert len(r) == width, "row %d has width %d" % (i, len(r))
+    return rows
+
+
+def grid_frame(text, mirror):
+    rows = parse(text, 16 if mirror else 32)
+    if mirror:
+        rows = [r + r[::-1] for r in rows]
+    a = np.zeros((32, 32, 3), np.uint8)
+    for y, r in enumerate(rows):
+        for x, ch in enumerate(r):
+            a[y, x] = PALETTE[ch]
+    return a
+
+
+def web_frame():
+    """A cobweb: eight spokes and sagging rings, mid-grey so it shows on a bright floor."""
+    img = Image.new("RGB", (32, 32))
+    d = ImageDraw.Draw(img)
+    c = (140, 145, 156)
+    hi = (196, 200, 210)
+    cx, cy = 15.5, 15.5
+    import math
+    angles = [math.radians(a) for a in (8, 52, 95, 137, 184, 226, 272, 318)]
+    spokes = []
+    for a in angles:
+        spokes.append((math.cos(a), math.sin(a)))
+    for (dx, dy) in spokes:
+        d.line([(cx, cy), (cx + dx * 15, cy + dy * 15)], fill=c)
+    for r in (4.0, 7.5, 11.0, 14.0):
+        pts = []
+        for i, (dx, dy) in enumerate(spokes + spokes[:1]):
+            pts.append((cx + dx * r, cy + dy * r))
+        # each strand sags a little towards the centre between spokes
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            mx, my = (x0 + x1) / 2.0, (y0 + y1) / 2.0
+            mx += (cx - mx) * 0.18
+            my += (cy - my) * 0.18
+            d.line([(x0, y0), (mx, my), (x1, y1)], fill=c)
+    a = np.array(img)
+    # a few dew-drop glints where strands cross
+    for (x, y) in ((20, 12), (11, 20), (24, 22), (9, 9)):
+        if a[y, x].max() > 0:
+            a[y, x] = hi
+    a[0, :] = 0
+    a[31, :] = 0
+    a[:, 0] = 0
+    a[:, 31] = 0
+    return a
+
+
+def crack_frame(lines):
+    img = Image.new("RGB", (32, 32))
+    d = ImageDraw.Draw(img)
+    # a light lip below/right of each crack, like a chipped edge catching the light
+    for pl in lines:
+        d.line([(x + 1, y + 1) for x, y in pl], fill=CRACK_LIGHT)
+    for pl in lines:
+        d.line(pl, fill=CRACK_DARK)
+    a = np.array(img)
+    a[0, :] = 0
+    a[31, :] = 0
+    a[:, 0] = 0
+    a[:, 31] = 0
+    return a
+
+
+def floor_tile():
+    a = np.full((32, 32, 3), 255, np.uint8)
+    a[31, :] = (150, 150, 150)   # bevel, bottom
+    a[:, 31] = (150, 150, 150)   # bevel, right
+    a[30, 1:31] = (206, 206, 206)
+    a[1:31, 30] = (206, 206, 206)
+    # small mark in the top-left corner
+    for (x, y) in ((2, 2), (3, 2), (4, 2), (2, 3), (2, 4)):
+        a[y, x] = (170, 170, 170)
+    return a
+
+
+def lift(a):
+    vis = a.max(axis=2) > 0
+    dark = vis & (a.max(axis=2) < 16)
+    a[dark] = np.maximum(a[dark], 16)
+    return a
+
+
+def main():
+    frames = [
+        np.zeros((32, 32, 3), np.uint8),
+        grid_frame(EGG, True),
+        web_frame(),
+        grid_frame(FEATHER, False),
+    ] + [crack_frame(c) for c in CRACKS]
+    for f in frames:
+        vis = f.max(axis=2) > 0
+        assert not vis[0].any() and not vis[31].any()
+        assert not vis[:, 0].any() and not vis[:, 31].any()
+    sheet = np.concatenate([lift(f) for f in frames], axis=1)
+    Image.fromarray(sheet, "RGB").save(os.path.join(ASSETS, "egg_web_cracks.png"))
+    tile = floor_tile()
+    assert tile.max(axis=2).min() > 16
+    Image.fromarray(tile, "RGB").save(os.path.join(ASSETS, "floor_tile.png"))
+
+
+if __name__ == "__main__":
+    main()
