@@ -20,10 +20,10 @@ PALETTE = {
     ".": (0, 0, 0),
     "k": (34, 30, 40),     # outline
     "W": (255, 255, 255),  # shine
-    "w": (252, 248, 236),  # egg shell
-    "c": (236, 226, 200),  # shell, shaded
-    "d": (206, 190, 156),  # shell, deep shade
-    "p": (200, 170, 120),  # speckle
+    "w": (246, 238, 214),  # egg shell
+    "c": (226, 210, 174),  # shell, shaded
+    "d": (194, 172, 128),  # shell, deep shade
+    "p": (206, 176, 128),  # speckle
     "b": (250, 252, 255),  # feather vane
     "v": (206, 220, 242),  # feather vane shade
     "u": (150, 168, 204),  # feather barb lines
@@ -38,21 +38,21 @@ EGG = """
 .............kkk
 ...........kkwww
 ..........kwwwww
-.........kwwwwwW
-........kwwwwWWW
-........kwwwwWWW
-.......kwwwwwwWW
-.......kwwwwwwww
+.........kwwwwww
+........kwwwwwww
+........kwwWWwww
+.......kwwWWWwww
+.......kwwWWwwww
+......kcwwWwwwww
 ......kcwwwwwwww
-......kcwwwwpwww
 ......kcwwwwwwww
 .....kccwwwwwwww
 .....kcwwwwwwwww
-.....kcwwwpwwwww
+.....kcwwwwwwwww
 .....kccwwwwwwww
 .....kccwwwwwwww
 .....kdccwwwwwww
-.....kdccwwwwwwp
+.....kdccwwwwwww
 .....kdcccwwwwww
 ......kdccwwwwww
 ......kdcccwwwww
@@ -64,6 +64,9 @@ EGG = """
 ................
 ................
 """
+
+# Speckles on the shell, placed by hand so they do not mirror.
+EGG_SPECKLES = [(18, 9), (21, 13), (13, 17), (19, 19), (23, 21), (16, 24), (11, 22)]
 
 FEATHER = """
 ................................
@@ -139,7 +142,7 @@ CRACKS = [
 ]
 
 CRACK_DARK = (26, 24, 28)
-CRACK_LIGHT = (150, 150, 156)
+CRACK_LIGHT = (128, 128, 134)
 
 
 def parse(text, width):
@@ -158,6 +161,16 @@ def grid_frame(text, mirror):
     for y, r in enumerate(rows):
         for x, ch in enumerate(r):
             a[y, x] = PALETTE[ch]
+    return a
+
+
+def egg_frame():
+    a = grid_frame(EGG, True)
+    # the shine sits on the upper left only
+    right = a[:, 16:]
+    right[np.all(right == PALETTE["W"], axis=2)] = PALETTE["w"]
+    for (x, y) in EGG_SPECKLES:
+        a[y, x] = PALETTE["p"]
     return a
 
 
@@ -202,7 +215,7 @@ def crack_frame(lines):
     d = ImageDraw.Draw(img)
     # a light lip below/right of each crack, like a chipped edge catching the light
     for pl in lines:
-        d.line([(x + 1, y + 1) for x, y in pl], fill=CRACK_LIGHT)
+        d.line([(x, y + 1) for x, y in pl], fill=CRACK_LIGHT)
     for pl in lines:
         d.line(pl, fill=CRACK_DARK)
     a = np.array(img)
@@ -235,7 +248,7 @@ def lift(a):
 def main():
     frames = [
         np.zeros((32, 32, 3), np.uint8),
-        grid_frame(EGG, True),
+        egg_frame(),
         web_frame(),
         grid_frame(FEATHER, False),
     ] + [crack_frame(c) for c in CRACKS]

@@ -24,6 +24,7 @@ PALETTE = {
     "g": (196, 150, 62),   # wing feather lines
     "e": (30, 30, 60),     # eye
     "W": (255, 255, 255),  # eye shine
+    "p": (255, 178, 178),  # cheek blush
     "O": (204, 92, 18),    # beak edge
     "o": (255, 152, 28),   # beak
     "h": (255, 210, 120),  # beak shine
@@ -46,7 +47,7 @@ DUCK0 = """
 ......kwwweWewww
 ......kwwweeewww
 ......kwwwweewww
-......kwwwwwOOOO
+......kwppwwOOOO
 ......kwwwwOoohh
 ......kwwwOooooo
 ......kwwwOOOOOO
@@ -73,7 +74,7 @@ DUCK0 = """
 
 # Beak half open (frames 1 and 3): rows 9..15 replace those of frame 0.
 BEAK_HALF = """
-......kwwwwwOOOO
+......kwppwwOOOO
 ......kwwwwOoohh
 ......kwwwOooooo
 ......kwwwOOOOOO
@@ -93,7 +94,7 @@ DUCK2 = """
 .kyk..kwwweWewww
 .kyyk.kwwweeewww
 .kgyykkwwwweewww
-.kygyykwwwwwOOOO
+.kygyykwppwwOOOO
 .kyygyykwwwOoohh
 ..kyygyykwOooooo
 ..kyyygyykOOOOOO
@@ -194,13 +195,13 @@ def outline_frames(f0):
 
 
 def fire_colour(v):
-    """Heat 0..1 to a flame colour: dark red, red, orange, yellow, white."""
+    """Heat 0..1 to a flame colour: deep red, red, orange, yellow, pale yellow."""
     stops = [
-        (0.0, (90, 16, 10)),
-        (0.3, (200, 30, 10)),
-        (0.55, (255, 110, 10)),
-        (0.8, (255, 210, 40)),
-        (1.0, (255, 255, 210)),
+        (0.0, (110, 18, 12)),
+        (0.3, (214, 40, 14)),
+        (0.55, (255, 118, 14)),
+        (0.8, (255, 206, 44)),
+        (1.0, (255, 250, 200)),
     ]
     v = min(max(v, 0.0), 1.0)
     for (a, ca), (b, cb) in zip(stops, stops[1:]):
@@ -210,104 +211,142 @@ def fire_colour(v):
     return stops[-1][1]
 
 
+def value_noise(rng, cell):
+    """Smooth 32 x 32 noise in 0..1: random values on a coarse lattice, bilinearly blended."""
+    n = 32 // cell + 2
+    lat = np.array([[rng.random() for _ in range(n)] for _ in range(n)])
+    out = np.zeros((32, 32))
+    for y in range(32):
+        for x in range(32):
+            fy, fx = y / float(cell), x / float(cell)
+            iy, ix = int(fy), int(fx)
+            ty, tx = fy - iy, fx - ix
+            ty, tx = ty * ty * (3 - 2 * ty), tx * tx * (3 - 2 * tx)
+            a = lat[iy, ix] * (1 - tx) + lat[iy, ix + 1] * tx
+            b = lat[iy + 1, ix] * (1 - tx) + lat[iy + 1, ix + 1] * tx
+            out[y, x] = a * (1 - ty) + b * ty
+    return out
+
+
+def flames(source, rng, reach, strength):
+    """Flames rising from the pixels of `source`: heat is fed in at the source and
+    carried upwards row by row, cooling by a random amount each row, so ragged
+    tongues rise above it. `reach` (0..1) sets how slowly the flames cool.
+    Returns (mask, colours): red at the edges, orange, a yellow core."""
+    feed = value_noise(rng, 3)
+    heat = np.zeros((33, 34))
+    inner = erode(source)
+    for y in range(31, -1, -1):
+        for x in range(32):
+            below = heat[y + 1, x:x + 3]  # columns x-1, x, x+1 (padded by one)
+            carried = (below[0] + 2 * below[1] + below[2]) / 4.0
+            carried *= reach * (0.78 + 0.3 * rng.random())
+            fed = 0.0
+            if source[y, x]:
+                fed = (0.55 + 0.45 * feed[y, x]) * (1.0 if inner[y, x] else 0.62)
+            heat[y, x + 1] = max(fed, carried)
+    heat = heat[:32, 1:33] * strength
+    mask = heat > 0.2
+    mask[0, :] = mask[31, :] = mask[:, 0] = mask[:, 31] = False
+    colours = np.zeros((32, 32, 3), np.uint8)
+    for y in range(32):
+        for x in range(32):
+            if mask[y, x]:
+                colours[y, x] = fire_colour((heat[y, x] - 0.2) / 0.8)
+    return mask, colours
+
+
+def char(a, amount):
+    """Scorch the duck's colours towards soot by `amount` 0..1; eyes turn to white rings."""
+    out = a.astype(np.float32)
+    lum = out.mean(axis=2, keepdims=True)
+    soot = np.concatenate([lum * 0.22 + 38, lum * 0.18 + 32, lum * 0.16 + 30], axis=2)
+    out = out * (1 - amount) + soot * amount
+    out = out.clip(0, 255).astype(np.uint8)
+    out[~silhouette(a)] = 0
+    eye = np.all(a == PALETTE["e"], axis=2)
+    if amount > 0.5:
+        out[eye] = (236, 236, 236)
+    return out
+
+
 def die_frames(f0, seed=1977):
     rng = random.Random(seed)
     sil = silhouette(f0)
     ys, xs = np.nonzero(sil)
     top, bottom = ys.min(), ys.max()
     h = bottom - top
-    # a fixed noise field for the flames' flicker, one per frame
-    noise = [[[rng.random() for _ in range(32)] for _ in range(32)] for _ in range(13)]
-    base = f0.astype(np.float32)
     frames = []
 
-    # 0..3: the duck catches fire, flames climb from the feet to the head
-    for i in range(4):
-        a = base.copy()
-        level = bottom - (i + 1) * h / 4.0 - 2  # flame front
-        scorch = 0.15 + 0.2 * i
-        a *= np.array([1.0, 1.0 - scorch, 1.0 - 1.6 * scorch * 0.8], np.float32).clip(0.2, 1)
-        out = a.clip(0, 255).astype(np.uint8)
-        for y in range(32):
-            for x in range(32):
-                if not sil[y, x]:
-                    continue
-                d = (y - level) / 6.0 + noise[i][y][x] * 0.9 - 0.45
-                if d > 0:
-                    heat = min(1.0, 0.35 + d * 0.6)
-                    out[y, x] = fire_colour(heat)
-        # tongues of flame licking above the front
-        for _ in range(6 + 4 * i):
-            x = rng.choice(list(xs))
-            colmask = np.nonzero(sil[:, x])[0]
-            y0 = max(int(level), int(colmask.min()))
-            length = rng.randint(2, 3 + i)
-            for k in range(length):
-                y = y0 - k
-                if 1 <= y <= 30 and not sil[y, x] or (1 <= y <= 30 and y < level):
-                    if 1 <= y <= 30:
-                        out[y, x] = fire_colour(0.9 - k / (length + 1.0) * 0.7)
+    # 0..2: the duck catches fire; flames climb from the feet as it scorches
+    for i, (front, scorch, reach) in enumerate(((0.8, 0.15, 0.8), (0.55, 0.45, 0.86), (0.3, 0.8, 0.9))):
+        src = sil.copy()
+        src[: int(top + front * h)] = False
+        out = char(f0, scorch)
+        fire, col = flames(src, rng, reach, 1.0)
+        out[fire] = col[fire]
         frames.append(out)
 
-    # 4..7: a ball of flame, flaring up then burning down to embers
-    flare = [1.0, 1.0, 0.8, 0.55]
+    # 3..6: bursting into a ball of flame that swells and then sinks
+    grow_steps = (1, 1, 1, 0)
+    cut = (0.25, 0.4, 0.55, 0.6)        # the flames are fed below this height
+    reach = (0.93, 0.94, 0.9, 0.84)
+    strength = (1.1, 1.15, 1.0, 0.9)
     for j in range(4):
-        i = 4 + j
-        out = np.zeros((32, 32, 3), np.uint8)
-        cx = xs.mean()
-        grow = [2, 3, 2, 1][j]
-        for y in range(1, 31):
-            for x in range(1, 31):
-                inside = sil[y, x]
-                near = False
-                if not inside:
-                    for dy in range(-grow, grow + 1):
-                        yy = y + dy + 2  # flames rise: look below
-                        for dx in range(-grow, grow + 1):
-                            xx = x + dx
-                            if 0 <= yy < 32 and 0 <= xx < 32 and sil[yy, xx]:
-                                near = True
-                if not (inside or near):
-                    continue
-                n = noise[i][y][x]
-                if near and n < 0.45:
-                    continue
-                # hotter in the middle and low down
-                core = 1.0 - abs(x - cx) / 16.0
-                low = (y - top) / float(h)
-                heat = flare[j] * (0.35 + 0.45 * core + 0.2 * low) + (n - 0.5) * 0.45
-                if near:
-                    heat *= 0.75
-                if heat < 0.12:
-                    continue
-                out[y, x] = fire_colour(heat)
+        src = sil.copy()
+        for _ in range(grow_steps[j]):
+            p = np.pad(src, 1)
+            src = src | p[:-2, 1:-1] | p[2:, 1:-1] | p[1:-1, :-2] | p[1:-1, 2:]
+        out = char(f0, 1.0) if j >= 2 else np.zeros((32, 32, 3), np.uint8)
+        src[: int(top + cut[j] * h)] = False
+        src[0, :] = src[31, :] = src[:, 0] = src[:, 31] = False
+        fire, col = flames(src, rng, reach[j], strength[j])
+        out[fire] = col[fire]
         frames.append(out)
 
-    # 8..12: dissolving into scattered specks that drift out and fade
+    # 7: a charred duck with glowing embers and a last lick of flame
+    out = char(f0, 1.0)
+    glow = value_noise(rng, 3)
+    for y in range(32):
+        for x in range(32):
+            if sil[y, x] and glow[y, x] > 0.68 and not np.all(out[y, x] == (236, 236, 236)):
+                out[y, x] = fire_colour(0.3 + (glow[y, x] - 0.68) * 2.0)
+    src = sil.copy()
+    src[: int(top + 0.8 * h)] = False
+    fire, col = flames(src, rng, 0.7, 0.8)
+    out[fire] = col[fire]
+    frames.append(out)
+
+    # 8..12: the ashes crumble into specks that drift apart, glow and fade
+    base = out.copy()
     pts = [(y, x) for y, x in zip(ys, xs)]
     rng.shuffle(pts)
     cy = (top + bottom) / 2.0
     cx = xs.mean()
     specks = []
     for (y, x) in pts:
-        ang_dx = (x - cx) + rng.uniform(-3, 3)
-        ang_dy = (y - cy) + rng.uniform(-3, 3) - 4
-        norm = max(1.0, (ang_dx ** 2 + ang_dy ** 2) ** 0.5)
-        speed = rng.uniform(1.0, 3.0)
-        specks.append((y, x, ang_dy / norm * speed, ang_dx / norm * speed, rng.random()))
+        dx = (x - cx) * 0.9 + rng.uniform(-2.5, 2.5)
+        dy = (y - cy) * 0.7 + rng.uniform(-2.5, 2.5) - 3.0
+        norm = max(1.0, (dx * dx + dy * dy) ** 0.5)
+        speed = rng.uniform(0.8, 2.6)
+        specks.append((y, x, dy / norm * speed, dx / norm * speed, rng.random(), rng.random()))
     for j in range(5):
-        i = 8 + j
         out = np.zeros((32, 32, 3), np.uint8)
-        keep = 0.55 - j * 0.1  # fraction of specks still glowing
-        t = j + 1
-        for (y, x, vy, vx, r) in specks:
+        keep = (0.8, 0.5, 0.3, 0.17, 0.08)[j]  # share of specks still visible
+        t = (0.5, 1.6, 2.8, 4.0, 5.2)[j]
+        for (y, x, vy, vx, r, hot) in specks:
             if r > keep:
                 continue
-            ny = int(round(y + vy * t))
+            ny = int(round(y + vy * t + 0.12 * t * t * (hot - 0.6)))
             nx = int(round(x + vx * t))
             if 1 <= ny <= 30 and 1 <= nx <= 30:
-                heat = 0.85 - j * 0.16 + (r - 0.3) * 0.4
-                out[ny, nx] = fire_colour(max(0.05, heat))
+                if hot > 0.62 + 0.04 * j:
+                    out[ny, nx] = fire_colour(0.85 - 0.12 * j - 0.3 * (1 - hot))
+                elif j == 0 and hot > 0.25:
+                    out[ny, nx] = base[y, x]
+                else:
+                    g = int(120 - 10 * j + 50 * hot)
+                    out[ny, nx] = (g, int(g * 0.92), int(g * 0.85))
         frames.append(out)
     return frames
 
