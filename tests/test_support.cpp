@@ -11,6 +11,7 @@ void GameTest::SetUp() {
     useBackend(&headless);
     static bool loaded = false;
     if (!loaded) {
+        registerBuiltInFiles();
         loadAssets();
         loaded = true;
     }

@@ -48,10 +48,12 @@ void resetGameState() {
     game = std::move(fresh);
 }
 
-void loadAssets() {
+void registerBuiltInFiles() {
     clearEmbeddedFiles();
     for (const char* name : BUILT_IN_FILES) registerEmbeddedFile(name);
+}
 
+void loadAssets() {
     game.imgLogo = loadImage("logo.png");
     game.imgLogoStrips = loadImage("logo.png", 376, 2, 38);
     game.imgBigDuck = loadImage("big_duck.png");

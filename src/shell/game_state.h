@@ -59,5 +59,8 @@ extern GameState game;
 // Puts every field back to its value at program start (keeping the loaded assets).
 void resetGameState();
 
-// Registers the built-in files and loads every image and sound into the game state.
+// Enters the nineteen built-in files in the table the loaders open them from.
+void registerBuiltInFiles();
+
+// Loads every image and sound of the catalogue into the game state.
 void loadAssets();

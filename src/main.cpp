@@ -1,0 +1,31 @@
+// Program entry: start-up, the intro, then the title screen until the player leaves with Escape.
+#include <cstdio>
+
+#include "hiscore/hiscore_table.h"
+#include "platform/draw.h"
+#include "platform/random.h"
+#include "platform/sdl_backend.h"
+#include "shell/game_state.h"
+#include "shell/title_screens.h"
+
+int main(int, char**) {
+    SdlBackend window;
+    useBackend(&window);
+    registerBuiltInFiles();
+    seedRandom(window.milliseconds());
+
+    if (!window.openDisplay()) {
+        std::fprintf(stderr, "Plinx: cannot open a display (%s).\n", window.error().c_str());
+        return 1;
+    }
+    setBlend(BLEND_ALPHA);
+    window.openAudio();
+
+    loadAssets();
+    window.setIcon(game.imgDuck.frames.at(0));
+    loadHiscores();
+
+    playIntro();
+    runTitleScreen();
+    return 0;
+}

@@ -1,0 +1,36 @@
+// The 50-frames-per-second schedule and the 50 Hz display proof.
+#include "platform/pacing.h"
+
+#include <cmath>
+
+double FrameSchedule::flipAt(double now) {
+    if (!started) {
+        started = true;
+        dueTime = now;
+        return now;
+    }
+    dueTime += FRAME_PERIOD_MS;
+    if (now >= dueTime) {
+        dueTime = now;  // late: the schedule starts again from here, nothing is skipped
+        return now;
+    }
+    return dueTime;
+}
+
+VsyncProof::Verdict VsyncProof::flipSeenAt(double now) {
+    if (state != TRYING) return state;
+    if (!haveFirst) {
+        haveFirst = true;
+        firstTime = lastTime = now;
+        return state;
+    }
+    double interval = now - lastTime;
+    lastTime = now;
+    goodIntervals = std::fabs(interval - FRAME_PERIOD_MS) <= TOLERANCE_MS ? goodIntervals + 1 : 0;
+    if (goodIntervals >= FLIPS_NEEDED) {
+        state = PROVEN;
+    } else if (now - firstTime > TRIAL_MS) {
+        state = REFUTED;
+    }
+    return state;
+}

@@ -1,0 +1,39 @@
+// Frame pacing at 50 frames per second: the fixed-deadline schedule and the proof of a 50 Hz display.
+#pragma once
+
+constexpr double FRAME_PERIOD_MS = 20.0;
+
+// Each frame is due 20 ms after the previous one's due time: an early flip waits until then,
+// a late flip moves the schedule to its own moment. No frame is ever skipped.
+class FrameSchedule {
+public:
+    // Called at a flip at time now (ms); returns the moment to wait until before presenting.
+    double flipAt(double now);
+    double due() const { return dueTime; }
+
+private:
+    bool started = false;
+    double dueTime = 0.0;
+};
+
+// Vertical sync paces the game only where the display really refreshes at 50 Hz: three
+// consecutive flips each 20 +/- 1 ms apart within the first second prove it.
+class VsyncProof {
+public:
+    enum Verdict { TRYING, PROVEN, REFUTED };
+
+    // Called after each vsynced flip with its time (ms).
+    Verdict flipSeenAt(double now);
+    Verdict verdict() const { return state; }
+
+private:
+    static constexpr double TRIAL_MS = 1000.0;
+    static constexpr double TOLERANCE_MS = 1.0;
+    static constexpr int FLIPS_NEEDED = 3;
+
+    Verdict state = TRYING;
+    bool haveFirst = false;
+    double firstTime = 0.0;
+    double lastTime = 0.0;
+    int goodIntervals = 0;
+};

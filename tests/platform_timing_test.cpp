@@ -1,0 +1,102 @@
+// Pacing at 50 frames per second, the random source and the sound mixer.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "platform/pacing.h"
+#include "platform/random.h"
+#include "platform/sound.h"
+
+TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
+    struct Flip {
+        double at;
+        double waitUntil;
+    };
+    const Flip flips[] = {
+        {1000.0, 1000.0},  // the first frame shows at once
+        {1005.0, 1020.0},  // early: wait for its due time
+        {1020.0, 1040.0},
+        {1047.0, 1047.0},  // late: shown now, and the schedule restarts here
+        {1050.0, 1067.0},
+        {1300.0, 1300.0},  // a long stall skips no frame: the next is simply due 20 ms later
+        {1301.0, 1320.0},
+        {1320.5, 1340.0},
+    };
+    FrameSchedule schedule;
+    for (const Flip& flip : flips) EXPECT_DOUBLE_EQ(schedule.flipAt(flip.at), flip.waitUntil) << flip.at;
+}
+
+TEST(VsyncProof, ThreeFlipsTwentyMillisecondsApartProveA50HzDisplay) {
+    VsyncProof proof;
+    for (double t : {0.0, 20.4, 40.0, 59.5}) proof.flipSeenAt(t);
+    EXPECT_EQ(proof.verdict(), VsyncProof::PROVEN);
+}
+
+TEST(VsyncProof, A60HzOrIrregularDisplayIsRefutedAfterOneSecond) {
+    VsyncProof sixty;
+    double t = 0.0;
+    while (t <= 1020.0) {
+        sixty.flipSeenAt(t);
+        t += 1000.0 / 60.0;
+    }
+    EXPECT_EQ(sixty.verdict(), VsyncProof::REFUTED);
+
+    VsyncProof broken;  // two good intervals, then a bad one, over and over
+    const double gaps[] = {20.0, 20.0, 25.0};
+    t = 0.0;
+    for (int i = 0; t <= 1100.0; ++i) {
+        broken.flipSeenAt(t);
+        t += gaps[i % 3];
+    }
+    EXPECT_EQ(broken.verdict(), VsyncProof::REFUTED);
+}
+
+TEST(Random, DrawsStayInRangeWhicheverBoundIsLargerAndCoverIt) {
+    seedRandom(7);
+    std::map<int, int> seen;
+    for (int i = 0; i < 6000; ++i) {
+        int value = rnd(6, 1);
+        ASSERT_GE(value, 1);
+        ASSERT_LE(value, 6);
+        seen[value] += 1;
+    }
+    for (int face = 1; face <= 6; ++face) EXPECT_NEAR(seen[face], 1000, 150) << face;
+    EXPECT_EQ(rnd(5, 5), 5);
+}
+
+TEST(Random, TheSameSeedGivesTheSameGame) {
+    seedRandom(1234);
+    std::vector<int> first;
+    for (int i = 0; i < 20; ++i) first.push_back(rnd(1, 200));
+    seedRandom(1234);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(rnd(1, 200), first[i]);
+}
+
+namespace {
+Sound constantSound(const char* name, std::int16_t value, int length) {
+    return Sound{name, std::make_shared<std::vector<std::int16_t>>(length, value)};
+}
+}  // namespace
+
+TEST(Mixer, VoicesSumSaturateAndEnd) {
+    Mixer mix;
+    mix.start(constantSound("a", 1000, 4));
+    mix.start(constantSound("b", 2000, 2));
+    std::int16_t out[8];
+    mix.mix(out, 3, 2);
+    EXPECT_EQ(out[0], 3000);
+    EXPECT_EQ(out[1], 3000) << "centred: the same on both channels";
+    EXPECT_EQ(out[4], 1000) << "the shorter voice has ended";
+    EXPECT_EQ(mix.voiceCount(), 1);
+    mix.mix(out, 2, 1);
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(mix.voiceCount(), 0);
+
+    for (int i = 0; i < 20; ++i) mix.start(constantSound("loud", 30000, 1));
+    for (int i = 0; i < 20; ++i) mix.start(constantSound("quiet", -30000, 2));
+    mix.mix(out, 2, 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], -32768) << "many voices saturate instead of wrapping";
+}
