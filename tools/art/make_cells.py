@@ -3,8 +3,8 @@
 
 0 empty, 1 egg, 2 web, 3 feather, 4..7 four crack patterns.
 
-The egg and the feather are text pixel grids (left 16 columns typed for the
-symmetric egg); the web and the cracks are hand-placed lines drawn at 1x.
+The egg is a text pixel grid (left 16 columns typed, mirrored); the feather is
+drawn pixel by pixel; the web and the cracks are hand-placed lines drawn at 1x.
 Black (0,0,0) is see-through; every frame keeps a 1-pixel empty margin.
 The floor tile is white so the game can tint it; it has no black pixel.
 """
@@ -24,10 +24,6 @@ PALETTE = {
     "c": (226, 210, 174),  # shell, shaded
     "d": (194, 172, 128),  # shell, deep shade
     "p": (206, 176, 128),  # speckle
-    "b": (250, 252, 255),  # feather vane
-    "v": (206, 220, 242),  # feather vane shade
-    "u": (150, 168, 204),  # feather barb lines
-    "q": (120, 110, 100),  # quill
 }
 
 EGG = """
@@ -67,41 +63,6 @@ EGG = """
 
 # Speckles on the shell, placed by hand so they do not mirror.
 EGG_SPECKLES = [(18, 9), (21, 13), (13, 17), (19, 19), (23, 21), (16, 24), (11, 22)]
-
-FEATHER = """
-................................
-................................
-........................kkk.....
-......................kkbbbk....
-....................kkbbbbbbk...
-...................kbbbbbvbbk...
-..................kbbbbbuvbbbk..
-.................kbbbbbuvbbbbk..
-................kbbvbbuvbbbbbk..
-...............kbbbuvuvbbbbbk...
-..............kbbbbbvuvbbvbbk...
-.............kbbvbbuvbbbuvbbk...
-............kbbbuvuvbbbuvbbk....
-...........kbbbbbvuvbbuvbbbk....
-..........kbbvbbuvbbbuvbbbk.....
-..........kbbbuvuvbbuvbbbbk.....
-.........kbbbbbvuvbuvbbbbk......
-.........kbbvbuvbbuvbbbbk.......
-........kbbbuvuvbuvbbbbk........
-........kbbbbvuvuvbbbbk.........
-........kbbbbuvuvbbbkk..........
-.......kbbbbuvvbbbkk............
-.......kbbbuuvbbkk..............
-.......kbbbqvbkk................
-......kvvvqkkk..................
-......kkkqk.....................
-.......kqk......................
-......kqk.......................
-.....kqk........................
-.....kk.........................
-................................
-................................
-"""
 
 # Cracks: each a list of jagged polylines, hand-placed in a 32 x 32 frame.
 CRACKS = [
@@ -172,6 +133,52 @@ def egg_frame():
     for (x, y) in EGG_SPECKLES:
         a[y, x] = PALETTE["p"]
     return a
+
+
+def feather_frame():
+    """A soft white feather lying diagonally: vane, quill and angled barbs,
+    with two small splits in the vane. Drawn pixel by pixel, then outlined."""
+    import math
+    bx, by, tx, ty = 7.0, 27.0, 26.0, 4.0          # base of the vane, tip
+    L = math.hypot(tx - bx, ty - by)
+    ux, uy = (tx - bx) / L, (ty - by) / L            # along the quill
+    nx, ny = -uy, ux                                 # across it
+    vane = np.zeros((32, 32), bool)
+    colour = np.zeros((32, 32, 3), np.uint8)
+    for y in range(1, 31):
+        for x in range(1, 31):
+            px, py = x + 0.5 - bx, y + 0.5 - by
+            u = (px * ux + py * uy) / L              # 0 at the base, 1 at the tip
+            v = px * nx + py * ny                    # signed distance from the quill
+            if u < -0.28 or u > 1.0:
+                continue
+            if u < 0.0:                              # the bare quill below the vane
+                if abs(v) < 0.75:
+                    vane[y, x] = True
+                    colour[y, x] = (150, 128, 104)
+                continue
+            half = (6.6 if v > 0 else 5.4) * math.sin(math.pi * min(1.0, u * 1.05)) ** 0.7
+            if v > 0 and 0.38 < u < 0.45 and v > half - 2.2:
+                continue                             # a split in the vane
+            if v < 0 and 0.62 < u < 0.68 and -v > half - 1.8:
+                continue
+            if abs(v) > half:
+                continue
+            vane[y, x] = True
+            if abs(v) < 0.7 and u < 0.93:
+                colour[y, x] = (214, 202, 182)       # quill
+            elif (u * L - abs(v) * 0.9) % 3.2 < 0.9:
+                colour[y, x] = (188, 204, 236)       # barb line
+            elif v < 0:
+                colour[y, x] = (226, 234, 250)       # shaded half
+            else:
+                colour[y, x] = (252, 253, 255)
+    p = np.pad(vane, 1)
+    near = p[:-2, 1:-1] | p[2:, 1:-1] | p[1:-1, :-2] | p[1:-1, 2:]
+    edge = near & ~vane
+    edge[0, :] = edge[31, :] = edge[:, 0] = edge[:, 31] = False
+    colour[edge] = PALETTE["k"]
+    return colour
 
 
 def web_frame():
@@ -250,7 +257,7 @@ def main():
         np.zeros((32, 32, 3), np.uint8),
         egg_frame(),
         web_frame(),
-        grid_frame(FEATHER, False),
+        feather_frame(),
     ] + [crack_frame(c) for c in CRACKS]
     for f in frames:
         vis = f.max(axis=2) > 0
