@@ -12,8 +12,9 @@ letters come from PALETTE below.  With `mirror` only the left 15 columns are typ
 the right half is their mirror image.  `outline=C` draws a 1-pixel outline in colour C
 around every filled area (4-neighbourhood), so the grids only hold the fills and the
 inner lines; colours listed in `bare=...` get no outline (thin legs).  `from=BASE`
-starts from another sprite's grid (before its outline) and then takes lines of the form `NN ROW` that replace row NN (half rows if the base was
-mirrored), then optional flips and a letter swap.
+starts from another sprite's grid (before its outline) and then takes lines of the
+form `NN ROW` that replace row NN (half rows if the base was mirrored), then optional
+flips and a letter swap.
 """
 import os
 import sys
