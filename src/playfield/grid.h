@@ -9,6 +9,7 @@ constexpr int CELL_EGG = 1;
 constexpr int CELL_WEB = 2;
 constexpr int CELL_FEATHER = 3;
 constexpr int CELL_CRACK = 4;  // 4..7, four crack drawings
+constexpr int CELL_CRACK_LAST = 7;
 
 // Every rule reads a cell code through one of these boundaries.
 constexpr bool duckMayEnter(int code) { return code < 4; }
@@ -23,7 +24,10 @@ constexpr bool isWeb(int code) { return code == 2; }
 // Leaves the cell in scanX, scanY.
 void scanForEmptyCell();
 void placeCells(int count, int code);
+// Also ends any invulnerability; the grid is left as it is.
 void placeDuck();
+// Every playfield cell becomes empty; the border is left alone.
+void clearField();
 
 // Top-left pixel of cell (x, y), relative to the drawing origin.
 constexpr int cellScreenX(int x) { return (x - 1) * 32; }

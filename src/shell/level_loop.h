@@ -2,3 +2,6 @@
 #pragma once
 
 void playGame();
+
+// Builds the current level from nothing: empty field, eggs, webs, the duck's cell and the baddies.
+void setUpLevel();
