@@ -32,31 +32,53 @@ struct Paint {
     std::uint16_t alpha;
     std::uint16_t keep;             // what the frame keeps under alpha blending: 1 - alpha
     bool light;                     // additive blending: the frame keeps everything, saturating at 255
-    bool isPlainCopy() const;       // white, alpha 1, alpha blending: the source replaces the frame
-    bool isShadow() const;          // black under alpha blending: the frame only darkens
+    // White, alpha 1, alpha blending: the source replaces the frame.
+    bool isPlainCopy() const {
+        return !light && keep == 0 && colour[0] == 65535 && colour[1] == 65535 && colour[2] == 65535;
+    }
+    // Black under alpha blending: the frame only darkens.
+    bool isShadow() const { return !light && colour[0] == 0 && colour[1] == 0 && colour[2] == 0; }
 };
 Paint makePaint(int red, int green, int blue, double alpha, bool light);
 
-// Span operations on n pixels of one frame row. Source pixels are 0xAARRGGBB.
-// Opaque source pixels under white, alpha 1 and alpha blending.
-void copySpan(std::uint32_t* dst, const std::uint32_t* src, int n);
-// Opaque source pixels under any paint.
-void paintSpan(std::uint32_t* dst, const std::uint32_t* src, int n, const Paint& paint);
-// The frame darkened to keep/65535 of its brightness (a black shadow).
-void darkenSpan(std::uint32_t* dst, int n, std::uint16_t keep);
-// The paint's own colour (rectangles and text).
+// An unscaled draw is laid over the frame as a batch of spans, one per frame row: n source pixels
+// (0xAARRGGBB) from src onto dst. See-through source pixels leave the frame as it is.
+struct SourceSpan {
+    std::uint32_t* dst;
+    const std::uint32_t* src;
+    int n;
+};
+// White, alpha 1, alpha blending: the source replaces the frame.
+void copySpans(const SourceSpan* spans, int count);
+// Any paint.
+void paintSpans(const SourceSpan* spans, int count, const Paint& paint);
+// A black shadow: the frame under the source darkened to paint.keep/65535 of its brightness.
+void darkenSpans(const SourceSpan* spans, int count, const Paint& paint);
+// The paint's own colour on every pixel (rectangles and text).
 void fillSpan(std::uint32_t* dst, int n, const Paint& paint);
 
 // Bilinear filtering, in two steps. A filtered row holds four 8.8 fixed-point lanes per pixel
 // (blue, green, red, alpha) with the paint's colour and alpha already applied.
-// Step across: each output pixel mixes source pixels i and i + 1 of one image row, with
-// i = positions[k] >> 16 and the weight of i + 1 in the low 16 bits; row[i + 1] must be readable.
-void filterAcross(std::uint16_t* out, const std::uint32_t* row, const std::uint32_t* positions, int n,
-                  const Paint& paint);
+
+// The source columns a scaled draw samples, prepared once per draw from 16.16 positions (source
+// pixel i in the high half, the weight of pixel i + 1 in the low half): output pixel k mixes
+// pixels index[k] and index[k] + 1 with the weights in lanes 8k..8k+3 and 8k+4..8k+7.
+struct ColumnSamples {
+    std::vector<std::uint32_t> index;
+    std::vector<std::uint16_t> weights;
+    void assign(const std::uint32_t* positions, int n);
+    int size() const { return int(index.size()); }
+};
+// Step across: one image row filtered at the sampled columns; row[index + 1] must be readable.
+void filterAcross(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint);
 // Step down: mixes two filtered rows (lowerWeight/65535 of the lower one) and blends the result
 // over n frame pixels, each with its own filtered alpha.
 void blendFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                    std::uint16_t lowerWeight, int n, bool light);
+// The same where both rows come from wholly opaque image rows under alpha 1 and alpha blending:
+// the filtered colour replaces the frame (the very pixels blendFiltered gives there).
+void replaceFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                     std::uint16_t lowerWeight, int n);
 
 // The span operations use SIMD where the processor has it, and plain code elsewhere; both give the
 // same pixels. Tests switch SIMD off to check that.

@@ -20,7 +20,7 @@ Canvas frameBeingDrawn;
 std::vector<DrawCall>* drawLog = nullptr;
 
 // A range of pixel columns or rows, [begin, end).
-struct Span {
+struct PixelRange {
     int begin, end;
     int size() const { return end - begin; }
     bool empty() const { return end <= begin; }
@@ -29,7 +29,7 @@ struct Span {
 // The first pixel whose centre is at or past the edge.
 int firstCovered(double edge) { return int(std::ceil(std::clamp(edge, -1e6, 1e6) - 0.5)); }
 
-Span covered(double from, double to, int limit) {
+PixelRange covered(double from, double to, int limit) {
     return {std::max(firstCovered(from), 0), std::min(firstCovered(to), limit)};
 }
 
@@ -44,52 +44,74 @@ void record(DrawCall::Kind kind, const std::string& what, int frame, double x, d
 
 // ---- images ----------------------------------------------------------------------------------
 
-void drawSpanOfFrame(std::uint32_t* dst, const std::uint32_t* src, int n, const Paint& paint) {
+void layOver(const SourceSpan* spans, int count, const Paint& paint) {
     if (paint.isPlainCopy()) {
-        copySpan(dst, src, n);
+        copySpans(spans, count);
     } else if (paint.isShadow()) {
-        darkenSpan(dst, n, paint.keep);
+        darkenSpans(spans, count, paint);
     } else {
-        paintSpan(dst, src, n, paint);
+        paintSpans(spans, count, paint);
     }
+}
+
+// Each row's span runs from its first opaque pixel to its last (the span operations skip the
+// see-through ones), widened to whole groups of four where the frame and the screen allow.
+PixelRange rowSpan(const ImageFrame::RowCover& cover, int left, int frameWidth) {
+    PixelRange inFrame{std::max(cover.begin, -left), std::min(cover.end, SCREEN_WIDTH - left)};
+    if (inFrame.empty()) return inFrame;
+    PixelRange allowed{std::max(0, -left), std::min(frameWidth, SCREEN_WIDTH - left)};
+    int missing = (4 - inFrame.size() % 4) % 4;
+    int extraAfter = std::min(missing, allowed.end - inFrame.end);
+    int extraBefore = std::min(missing - extraAfter, inFrame.begin - allowed.begin);
+    return {inFrame.begin - extraBefore, inFrame.end + extraAfter};
 }
 
 void drawFrameUnscaled(const ImageFrame& frame, double x, double y, const Paint& paint) {
     int left = firstCovered(x);
     int top = firstCovered(y);
-    Span rows{std::max(top, 0), std::min(top + frame.height, SCREEN_HEIGHT)};
+    PixelRange rows{std::max(top, 0), std::min(top + frame.height, SCREEN_HEIGHT)};
+    static std::array<SourceSpan, SCREEN_HEIGHT> spans;
+    int count = 0;
     for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
         int imageY = screenY - top;
-        const std::uint32_t* source = &frame.pixels[std::size_t(imageY) * frame.width];
-        std::uint32_t* dst = frameBeingDrawn.row(screenY);
-        for (auto [runBegin, runEnd] : frame.opaqueRuns[imageY]) {
-            int from = std::max(left + runBegin, 0);
-            int to = std::min(left + runEnd, SCREEN_WIDTH);
-            if (to > from) drawSpanOfFrame(dst + from, source + (from - left), to - from, paint);
-        }
+        PixelRange span = rowSpan(frame.rowCover[imageY], left, frame.width);
+        if (span.empty()) continue;
+        spans[count++] = {frameBeingDrawn.row(screenY) + left + span.begin,
+                          &frame.pixels[std::size_t(imageY) * frame.width + span.begin], span.size()};
     }
+    layOver(spans.data(), count, paint);
 }
 
-// Where a covered pixel's centre falls in the frame: source pixel index and the 0.16 weight of the
-// next one. Clamped to the frame, so the outermost pixels are never mixed with anything outside it.
-struct Sample {
-    int index;
-    std::uint16_t nextWeight;
-};
-
-Sample sampleAt(double position, int size) {
-    if (size < 2) return {0, 0};
-    position = std::clamp(position, 0.0, double(size - 1));
-    int index = std::min(int(position), size - 2);
-    double fraction = position - index;
-    return {index, std::uint16_t(std::min(65535l, std::lround(fraction * 65536.0)))};
+// Where the centres of `count` covered pixels fall in a frame `size` pixels long, as 16.16 fixed
+// point: the source pixel i in the high half and the weight of pixel i + 1 in the low half. Clamped
+// to the frame, so its outermost pixels are never mixed with anything outside it. Stepping is done
+// in 32.32 fixed point, so a whole row drifts by far less than 1/65536 of a pixel.
+void samplePositions(double firstCentre, double step, int size, int count, std::uint32_t* out) {
+    if (size < 2) {
+        std::fill(out, out + count, 0u);
+        return;
+    }
+    constexpr double ONE = 4294967296.0;
+    const std::int64_t last = std::int64_t(size - 1) << 32;
+    std::int64_t position = std::int64_t(std::clamp(firstCentre, -1e9, 1e9) * ONE);
+    const std::int64_t delta = std::int64_t(std::min(step, 65536.0) * ONE);
+    for (int k = 0; k < count; ++k, position += delta) {
+        std::int64_t clamped = std::clamp<std::int64_t>(position, 0, last);
+        std::uint32_t index = std::uint32_t(clamped >> 32);
+        std::uint32_t nextWeight = std::uint32_t(clamped >> 16) & 0xFFFFu;
+        if (clamped == last) {
+            index = std::uint32_t(size - 2);
+            nextWeight = 0xFFFFu;
+        }
+        out[k] = (index << 16) | nextWeight;
+    }
 }
 
 // The filtered rows of the draw under way; rows are asked for in rising order, two at a time.
 class FilteredRows {
 public:
-    FilteredRows(const ImageFrame& frame, const std::vector<std::uint32_t>& positions, const Paint& paint)
-        : frame_(frame), positions_(positions), paint_(paint) {}
+    FilteredRows(const ImageFrame& frame, const ColumnSamples& columns, const Paint& paint)
+        : frame_(frame), columns_(columns), paint_(paint) {}
 
     // The filtered source row, never evicting the row `keep` that the caller also holds.
     const std::uint16_t* row(int sourceRow, int keep) {
@@ -98,7 +120,7 @@ public:
         }
         Entry& victim = entries_[0].sourceRow == keep ? entries_[1] : entries_[0];
         victim.sourceRow = sourceRow;
-        filterAcross(victim.lanes.data(), sourcePixels(sourceRow), positions_.data(), int(positions_.size()), paint_);
+        filterAcross(victim.lanes.data(), sourcePixels(sourceRow), columns_, paint_);
         return victim.lanes.data();
     }
 
@@ -117,7 +139,7 @@ private:
     }
 
     const ImageFrame& frame_;
-    const std::vector<std::uint32_t>& positions_;
+    const ColumnSamples& columns_;
     const Paint& paint_;
     std::array<std::uint32_t, 2> narrowRow_{};
     std::array<Entry, 2> entries_;
@@ -125,26 +147,35 @@ private:
 
 void drawFrameScaled(const ImageFrame& frame, double x, double y, double scaleX, double scaleY, const Paint& paint) {
     if (scaleX <= 0 || scaleY <= 0) return;
-    Span columns = covered(x, x + frame.width * scaleX, SCREEN_WIDTH);
-    Span rows = covered(y, y + frame.height * scaleY, SCREEN_HEIGHT);
+    PixelRange columns = covered(x, x + frame.width * scaleX, SCREEN_WIDTH);
+    PixelRange rows = covered(y, y + frame.height * scaleY, SCREEN_HEIGHT);
     if (columns.empty() || rows.empty()) return;
 
-    // 16.16 source positions of the covered columns' centres.
-    static std::vector<std::uint32_t> positions;
-    positions.resize(columns.size());
-    for (int screenX = columns.begin; screenX < columns.end; ++screenX) {
-        Sample sample = sampleAt((screenX + 0.5 - x) / scaleX - 0.5, frame.width);
-        positions[screenX - columns.begin] = (std::uint32_t(sample.index) << 16) | sample.nextWeight;
-    }
+    static std::vector<std::uint32_t> columnPositions, rowPositions;
+    static ColumnSamples columnSamples;
+    columnPositions.resize(columns.size());
+    rowPositions.resize(rows.size());
+    samplePositions((columns.begin + 0.5 - x) / scaleX - 0.5, 1.0 / scaleX, frame.width, columns.size(),
+                    columnPositions.data());
+    samplePositions((rows.begin + 0.5 - y) / scaleY - 0.5, 1.0 / scaleY, frame.height, rows.size(),
+                    rowPositions.data());
+    columnSamples.assign(columnPositions.data(), columns.size());
 
-    FilteredRows filtered(frame, positions, paint);
+    FilteredRows filtered(frame, columnSamples, paint);
+    const bool coversFully = !paint.light && paint.alpha == 65535;  // opaque pixels replace the frame
     for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
-        Sample sample = sampleAt((screenY + 0.5 - y) / scaleY - 0.5, frame.height);
-        int lowerRow = std::min(sample.index + 1, frame.height - 1);
-        const std::uint16_t* upper = filtered.row(sample.index, lowerRow);
-        const std::uint16_t* lower = filtered.row(lowerRow, sample.index);
-        blendFiltered(frameBeingDrawn.row(screenY) + columns.begin, upper, lower, sample.nextWeight, columns.size(),
-                      paint.light);
+        std::uint32_t position = rowPositions[screenY - rows.begin];
+        int upperRow = int(position >> 16);
+        int lowerRow = std::min(upperRow + 1, frame.height - 1);
+        const std::uint16_t* upper = filtered.row(upperRow, lowerRow);
+        const std::uint16_t* lower = filtered.row(lowerRow, upperRow);
+        std::uint32_t* dst = frameBeingDrawn.row(screenY) + columns.begin;
+        std::uint16_t lowerWeight = std::uint16_t(position & 0xFFFFu);
+        if (coversFully && frame.rowCover[upperRow].solid && frame.rowCover[lowerRow].solid) {
+            replaceFiltered(dst, upper, lower, lowerWeight, columns.size());
+        } else {
+            blendFiltered(dst, upper, lower, lowerWeight, columns.size(), paint.light);
+        }
     }
 }
 
@@ -181,7 +212,7 @@ void drawTextGlyphs(double x, double y, const std::string& text, const Paint& pa
     for (std::size_t m = 0; m < columnEdges.size(); ++m) columnEdges[m] = firstCovered(x + double(m) * current.scaleX);
 
     for (int glyphRow = 0; glyphRow < GLYPH_HEIGHT; ++glyphRow) {
-        Span rows = covered(y + glyphRow * current.scaleY, y + (glyphRow + 1) * current.scaleY, SCREEN_HEIGHT);
+        PixelRange rows = covered(y + glyphRow * current.scaleY, y + (glyphRow + 1) * current.scaleY, SCREEN_HEIGHT);
         for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
             std::uint32_t* dst = frameBeingDrawn.row(screenY);
             for (std::size_t k = 0; k < glyphs.size(); ++k) {
@@ -238,8 +269,8 @@ void drawRect(double x, double y, double width, double height) {
     record(DrawCall::RECT, "", 0, x, y, width * current.scaleX, height * current.scaleY);
     Paint paint = currentPaint();
     if (paint.alpha == 0) return;
-    Span columns = covered(x, x + width * current.scaleX, SCREEN_WIDTH);
-    Span rows = covered(y, y + height * current.scaleY, SCREEN_HEIGHT);
+    PixelRange columns = covered(x, x + width * current.scaleX, SCREEN_WIDTH);
+    PixelRange rows = covered(y, y + height * current.scaleY, SCREEN_HEIGHT);
     if (columns.empty()) return;
     for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
         fillSpan(frameBeingDrawn.row(screenY) + columns.begin, columns.size(), paint);

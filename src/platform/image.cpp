@@ -54,6 +54,13 @@ void findOpaqueRuns(ImageFrame& frame) {
             if (x > begin) frame.opaqueRuns[y].emplace_back(begin, x);
         }
     }
+    frame.rowCover.assign(frame.height, {});
+    for (int y = 0; y < frame.height; ++y) {
+        const auto& runs = frame.opaqueRuns[y];
+        if (runs.empty()) continue;
+        bool solid = runs.size() == 1 && runs[0].first == 0 && runs[0].second == frame.width;
+        frame.rowCover[y] = {runs.front().first, runs.back().second, solid};
+    }
 }
 
 // Pure black is the colour key: see-through; every other colour is opaque.

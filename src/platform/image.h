@@ -14,6 +14,13 @@ struct ImageFrame {
     std::vector<std::uint32_t> pixels;
     // Per row, the [begin, end) column runs of opaque pixels, for the fast paths.
     std::vector<std::vector<std::pair<int, int>>> opaqueRuns;
+    // Per row, in one block: from the first opaque pixel to past the last (empty when there is none),
+    // and whether every pixel of the row is opaque.
+    struct RowCover {
+        int begin = 0, end = 0;
+        bool solid = false;
+    };
+    std::vector<RowCover> rowCover;
 };
 
 struct Image {
