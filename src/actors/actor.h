@@ -1,6 +1,8 @@
 // The actor family: everything on the field that is neither a cell nor the duck.
 #pragma once
 
+struct Image;
+
 // An actor stands on a cell; what it does each frame is its own.
 class TObject {
 public:
@@ -35,3 +37,18 @@ public:
 // Screen position of an actor's frame at cell (x, y) gliding by (dx, dy).
 int actorScreenX(int x, int dx);
 int actorScreenY(int y, int dy);
+
+// How an actor's two passes look: a black drop shadow, then the body tinted grey-to-white.
+struct SpriteLook {
+    double shadowAlpha;
+    double bodyAlpha;
+    int bodyShade;  // 255 draws the body as it is; lower darkens it
+};
+
+// Draws an actor's frame as shadow then body at the actor's screen position (screenX, screenY).
+// Leaves the body's colour and alpha in force.
+void drawShadowThenBody(const Image& image, int frame, int screenX, int screenY, const SpriteLook& look);
+
+// One step of the shared scan cursor (scanX, scanY) in reading order: one column right, after
+// column 20 the first column of the next row, after row 12 the first row.
+void stepScanForward();

@@ -10,8 +10,8 @@ class ActorList {
 public:
     // Actors join at the end: draw order is insertion order.
     void append(std::unique_ptr<TObject> actor);
-    // Takes an actor out of the list at once; one removed during its own update() stays alive
-    // until that update returns.
+    // Takes an actor out of the list at once; one removed during an update() of the actor pass
+    // stays alive until that update returns.
     void remove(TObject* actor);
     void clear();
 
@@ -29,6 +29,8 @@ public:
 private:
     std::vector<std::unique_ptr<TObject>> actors;
     std::vector<std::unique_ptr<TObject>> leaving;  // removed during the update now running
+    int passIndex = -1;     // the actor the running pass is visiting; -1 outside a pass
+    bool updating = false;  // an update() of the pass is running
 };
 
 // True when some actor, of either kind and including one that asks about its own cell, stands there.
