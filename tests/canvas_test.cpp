@@ -32,14 +32,14 @@ protected:
     void SetUp() override {
         resetDrawState();
         screen().clear();
-        useSimd(true);
     }
     void TearDown() override {
         recordDraws(nullptr);
         resetDrawState();
         screen().clear();
-        useSimd(true);
+        useSimd(bestSimd);
     }
+    const Simd bestSimd = simdInUse();
 };
 
 // ---- colour, alpha and blending ----------------------------------------------------------------
@@ -448,11 +448,9 @@ TEST_F(CanvasTest, RandomDrawsStayWithinOneOfTheDoublePrecisionModel) {
     }
 }
 
-TEST_F(CanvasTest, SimdAndPlainCodeDrawTheSamePixels) {
-    if (!simdAvailable()) GTEST_SKIP() << "no SIMD on this processor";
-    Canvas frames[2];
-    for (int simd = 0; simd < 2; ++simd) {
-        useSimd(simd == 1);
+TEST_F(CanvasTest, EverySimdLevelDrawsTheSamePixelsAsPlainCode) {
+    auto drawRandomFrame = [](Simd level) {
+        useSimd(level);
         RandomDraws draws(77);
         draws.noise();
         for (int n = 0; n < 300; ++n) {
@@ -464,10 +462,16 @@ TEST_F(CanvasTest, SimdAndPlainCodeDrawTheSamePixels) {
                 drawRect(x, y, draws.real(0, 200), draws.real(0, 200));
             }
         }
-        frames[simd] = screen();
+        return screen();
+    };
+    const Canvas plain = drawRandomFrame(Simd::PLAIN);
+    for (Simd level : {Simd::SSE2, Simd::AVX2}) {
+        if (!simdAvailable(level)) continue;
+        SCOPED_TRACE(level == Simd::SSE2 ? "SSE2" : "AVX2");
+        Canvas simd = drawRandomFrame(level);
+        EXPECT_EQ(worstChannelDifference(plain, simd), 0);
+        EXPECT_TRUE(plain.pixels == simd.pixels);
     }
-    EXPECT_EQ(worstChannelDifference(frames[0], frames[1]), 0);
-    EXPECT_TRUE(frames[0].pixels == frames[1].pixels);
 }
 
 // ---- showing the frame ---------------------------------------------------------------------------

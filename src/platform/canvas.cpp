@@ -1,23 +1,34 @@
-// The span operations of the compositor: plain code and an SSE2 version that gives the same pixels.
+// The span operations of the compositor: plain code, and SIMD code (SSE2, AVX2) giving the same pixels.
 //
 // Arithmetic: a channel c in 0..255 is lifted to 8.8 fixed point (c << 8); factors are 0.16 fixed
 // point (65535 stands for 1); mulhi(a, b) = a * b >> 16 keeps 8.8. A result is rounded to the
 // nearest whole value by adding 128 before dropping the fraction. Every step of the SIMD code is
-// the same integer step as in the plain code, so both give identical frames.
+// the same integer step as in the plain code, so all of them give identical frames.
+//
+// The SIMD kernels are written once, over a small set of vector operations (Sse2, Avx2) of 4 or 8
+// pixels; the AVX2 ones are compiled for that instruction set alone and chosen when the processor
+// has it.
 #include "platform/canvas.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define PLINX_SSE2 1
 #else
 #define PLINX_SSE2 0
 #endif
+// The AVX2 kernels rely on being inlined whole into their AVX2 entry points (see AVX2_ENTRY).
+#if PLINX_SSE2 && defined(__OPTIMIZE__) && defined(__GNUC__)
+#define PLINX_AVX2 1
+// Vectors pass between functions only inside the AVX2 entry points, where all is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#else
+#define PLINX_AVX2 0
+#endif
 
 namespace {
-
-bool simdOn = PLINX_SSE2 != 0;
 
 constexpr std::uint32_t RGB_MASK = 0x00FFFFFFu;
 
@@ -122,169 +133,364 @@ void replaceFilteredPlain(std::uint32_t* dst, const std::uint16_t* upper, const 
     }
 }
 
-// ---- SSE2 ------------------------------------------------------------------------------------
+// The kernels of one instruction set, behind plain function pointers.
+struct Kernels {
+    void (*copySpans)(const SourceSpan*, int);
+    void (*paintSpans)(const SourceSpan*, int, const Paint&);
+    void (*paintSpansReplacing)(const SourceSpan*, int, const Paint&);
+    void (*darkenSpans)(const SourceSpan*, int, const Paint&);
+    void (*fillSpan)(std::uint32_t*, int, const Paint&);
+    void (*filterAcross)(std::uint16_t*, const std::uint32_t*, const ColumnSamples&, const Paint&);
+    void (*blendFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, bool);
+    void (*replaceFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int);
+};
+
 #if PLINX_SSE2
+// ---- vector operations ---------------------------------------------------------------------------
+// A register holds PIXELS pixels as bytes, or half of them "lifted" to four 8.8 lanes each.
+// Lifting the low and high halves of a register of pixels and packing them back keeps their
+// order; filtered rows are loaded in pixel order, so they are packed with packInOrder and the
+// frame below them is lifted with liftInOrder.
 
-// Four 16-bit lanes per pixel, in memory order blue, green, red, alpha.
-inline __m128i lanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
-    return _mm_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));
-}
-inline __m128i lowPixelsLifted(__m128i bytes) { return _mm_unpacklo_epi8(_mm_setzero_si128(), bytes); }
-inline __m128i highPixelsLifted(__m128i bytes) { return _mm_unpackhi_epi8(_mm_setzero_si128(), bytes); }
-inline __m128i rounded(__m128i fixed88) { return _mm_srli_epi16(_mm_add_epi16(fixed88, _mm_set1_epi16(128)), 8); }
-inline __m128i load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline void store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
-// All ones for the opaque pixels of four source pixels.
-inline __m128i opaqueMask(__m128i src) { return _mm_srai_epi32(src, 24); }
-inline __m128i select(__m128i mask, __m128i chosen, __m128i otherwise) {
-    return _mm_or_si128(_mm_and_si128(mask, chosen), _mm_andnot_si128(mask, otherwise));
-}
-inline __m128i packRounded(__m128i low, __m128i high) { return _mm_packus_epi16(rounded(low), rounded(high)); }
+struct Sse2 {
+    using V = __m128i;
+    static constexpr int PIXELS = 4;
+    static V load(const void* p) { return _mm_loadu_si128(static_cast<const V*>(p)); }
+    static void store(void* p, V v) { _mm_storeu_si128(static_cast<V*>(p), v); }
+    static V splat16(std::uint32_t x) { return _mm_set1_epi16(short(x)); }
+    static V splat32(std::uint32_t x) { return _mm_set1_epi32(int(x)); }
+    static V lanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
+        return _mm_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));
+    }
+    static V zero() { return _mm_setzero_si128(); }
+    static V liftLow(V bytes) { return _mm_unpacklo_epi8(zero(), bytes); }
+    static V liftHigh(V bytes) { return _mm_unpackhi_epi8(zero(), bytes); }
+    static V pack(V low, V high) { return _mm_packus_epi16(low, high); }
+    static V liftLowInOrder(V bytes) { return liftLow(bytes); }
+    static V liftHighInOrder(V bytes) { return liftHigh(bytes); }
+    static V packInOrder(V low, V high) { return pack(low, high); }
+    static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V shiftRight16(V a, int bits) { return _mm_srli_epi16(a, bits); }
+    static V addSaturated8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
+    static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+    static V bitAndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+    static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V opaqueMask(V pixels) { return _mm_srai_epi32(pixels, 24); }
+    static V equal16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V greater16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    static bool allSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+    static V spreadLane3(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+    static V lowQuads(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+    static V highQuads(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+    // Source pixels i and i + 1 for PIXELS / 2 output pixels, each pair in its own 64-bit quarter.
+    static V loadPairs(const std::uint32_t* row, const std::uint32_t* index) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const V*>(row + index[0])),
+                                  _mm_loadl_epi64(reinterpret_cast<const V*>(row + index[1])));
+    }
+    // The weights matching liftLow(loadPairs(...)) and liftHigh(loadPairs(...)).
+    static V evenWeights(const std::uint16_t* weights) { return load(weights); }
+    static V oddWeights(const std::uint16_t* weights) { return load(weights + 8); }
+};
 
-// Blends 4 pixels given their source terms (8.8, two pixels per register) over dst.
-inline __m128i blendFour(__m128i termLow, __m128i termHigh, __m128i dst, __m128i keepLow, __m128i keepHigh,
-                         bool light) {
-    if (light) return _mm_adds_epu8(dst, packRounded(termLow, termHigh));
-    __m128i low = _mm_add_epi16(termLow, _mm_mulhi_epu16(lowPixelsLifted(dst), keepLow));
-    __m128i high = _mm_add_epi16(termHigh, _mm_mulhi_epu16(highPixelsLifted(dst), keepHigh));
-    return packRounded(low, high);
+#if PLINX_AVX2
+#define AVX2_ONLY __attribute__((target("avx2")))
+// Entry points compiled for AVX2 with every kernel step inlined into them.
+#define AVX2_ENTRY __attribute__((target("avx2"), flatten))
+struct Avx2 {
+    using V = __m256i;
+    static constexpr int PIXELS = 8;
+    AVX2_ONLY static V load(const void* p) { return _mm256_loadu_si256(static_cast<const V*>(p)); }
+    AVX2_ONLY static void store(void* p, V v) { _mm256_storeu_si256(static_cast<V*>(p), v); }
+    AVX2_ONLY static V splat16(std::uint32_t x) { return _mm256_set1_epi16(short(x)); }
+    AVX2_ONLY static V splat32(std::uint32_t x) { return _mm256_set1_epi32(int(x)); }
+    AVX2_ONLY static V lanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
+        return _mm256_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b),
+                                short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));
+    }
+    AVX2_ONLY static V zero() { return _mm256_setzero_si256(); }
+    AVX2_ONLY static V liftLow(V bytes) { return _mm256_unpacklo_epi8(zero(), bytes); }
+    AVX2_ONLY static V liftHigh(V bytes) { return _mm256_unpackhi_epi8(zero(), bytes); }
+    AVX2_ONLY static V pack(V low, V high) { return _mm256_packus_epi16(low, high); }
+    // The 128-bit halves work apart: reorder the 64-bit quarters around lifting and packing.
+    AVX2_ONLY static V quartersInOrder(V v) { return _mm256_permute4x64_epi64(v, 0xD8); }
+    AVX2_ONLY static V liftLowInOrder(V bytes) { return liftLow(quartersInOrder(bytes)); }
+    AVX2_ONLY static V liftHighInOrder(V bytes) { return liftHigh(quartersInOrder(bytes)); }
+    AVX2_ONLY static V packInOrder(V low, V high) { return quartersInOrder(pack(low, high)); }
+    AVX2_ONLY static V mulhi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    AVX2_ONLY static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    AVX2_ONLY static V shiftRight16(V a, int bits) { return _mm256_srli_epi16(a, bits); }
+    AVX2_ONLY static V addSaturated8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    AVX2_ONLY static V bitAnd(V a, V b) { return _mm256_and_si256(a, b); }
+    AVX2_ONLY static V bitOr(V a, V b) { return _mm256_or_si256(a, b); }
+    AVX2_ONLY static V bitAndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
+    AVX2_ONLY static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
+    AVX2_ONLY static V opaqueMask(V pixels) { return _mm256_srai_epi32(pixels, 24); }
+    AVX2_ONLY static V equal16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    AVX2_ONLY static V greater16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
+    AVX2_ONLY static bool allSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
+    AVX2_ONLY static V spreadLane3(V v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+    AVX2_ONLY static V lowQuads(V a, V b) { return _mm256_unpacklo_epi64(a, b); }
+    AVX2_ONLY static V highQuads(V a, V b) { return _mm256_unpackhi_epi64(a, b); }
+    // Pairs for output pixels k, k + 1 in the low half and k + 2, k + 3 in the high half.
+    AVX2_ONLY static V loadPairs(const std::uint32_t* row, const std::uint32_t* index) {
+        return _mm256_set_m128i(Sse2::loadPairs(row, index + 2), Sse2::loadPairs(row, index));
+    }
+    AVX2_ONLY static V evenWeights(const std::uint16_t* weights) {
+        return _mm256_set_m128i(Sse2::load(weights + 16), Sse2::load(weights));
+    }
+    AVX2_ONLY static V oddWeights(const std::uint16_t* weights) {
+        return _mm256_set_m128i(Sse2::load(weights + 24), Sse2::load(weights + 8));
+    }
+};
+#endif
+
+// ---- SIMD kernels --------------------------------------------------------------------------------
+// Inlined whole into each entry point, so that the AVX2 ones run on AVX2 code alone.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
+template <class S>
+ALWAYS_INLINE typename S::V rounded(typename S::V fixed88) {
+    return S::shiftRight16(S::add16(fixed88, S::splat16(128)), 8);
 }
 
-void copySpansSse2(const SourceSpan* spans, int count) {
-    const __m128i rgb = _mm_set1_epi32(int(RGB_MASK));
+template <class S>
+ALWAYS_INLINE typename S::V packRounded(typename S::V low, typename S::V high) {
+    return S::pack(rounded<S>(low), rounded<S>(high));
+}
+
+template <class S>
+ALWAYS_INLINE typename S::V select(typename S::V mask, typename S::V chosen, typename S::V otherwise) {
+    return S::bitOr(S::bitAnd(mask, chosen), S::bitAndNot(mask, otherwise));
+}
+
+// Blends PIXELS pixels given their source terms (8.8, lifted halves) over dst.
+template <class S>
+ALWAYS_INLINE typename S::V blendOverFrame(typename S::V termLow, typename S::V termHigh, typename S::V dst, typename S::V keepLow,
+                             typename S::V keepHigh, bool light) {
+    if (light) return S::addSaturated8(dst, packRounded<S>(termLow, termHigh));
+    return packRounded<S>(S::add16(termLow, S::mulhi(S::liftLow(dst), keepLow)),
+                          S::add16(termHigh, S::mulhi(S::liftHigh(dst), keepHigh)));
+}
+
+template <class S>
+ALWAYS_INLINE void copySpansSimd(const SourceSpan* spans, int count) {
+    using V = typename S::V;
+    const V rgb = S::splat32(RGB_MASK);
     for (const SourceSpan* span = spans; span != spans + count; ++span) {
-        std::uint32_t* dst = span->dst;
-        const std::uint32_t* src = span->src;
         int i = 0;
-        for (; i + 4 <= span->n; i += 4) {
-            __m128i s = load(src + i);
-            store(dst + i, select(opaqueMask(s), _mm_and_si128(s, rgb), load(dst + i)));
+        for (; i + S::PIXELS <= span->n; i += S::PIXELS) {
+            V s = S::load(span->src + i);
+            S::store(span->dst + i, select<S>(S::opaqueMask(s), S::bitAnd(s, rgb), S::load(span->dst + i)));
         }
-        copySpanPlain(dst + i, src + i, span->n - i);
+        copySpanPlain(span->dst + i, span->src + i, span->n - i);
     }
 }
 
 // Under alpha 1 and alpha blending the frame below does not count: only the source terms.
-template <bool REPLACES>
-void paintSpansSse2(const SourceSpan* spans, int count, const Paint& paint) {
-    const __m128i weight = lanes(paint.sourceWeight[0], paint.sourceWeight[1], paint.sourceWeight[2], 0);
-    const __m128i keep = _mm_set1_epi16(short(paint.keep));
+template <class S, bool REPLACES>
+ALWAYS_INLINE void paintSpansSimd(const SourceSpan* spans, int count, const Paint& paint) {
+    using V = typename S::V;
+    const V weight = S::lanes(paint.sourceWeight[0], paint.sourceWeight[1], paint.sourceWeight[2], 0);
+    const V keep = S::splat16(paint.keep);
     for (const SourceSpan* span = spans; span != spans + count; ++span) {
-        std::uint32_t* dst = span->dst;
-        const std::uint32_t* src = span->src;
         int i = 0;
-        for (; i + 4 <= span->n; i += 4) {
-            __m128i s = load(src + i);
-            __m128i d = load(dst + i);
-            __m128i termLow = _mm_mulhi_epu16(lowPixelsLifted(s), weight);
-            __m128i termHigh = _mm_mulhi_epu16(highPixelsLifted(s), weight);
-            __m128i blended =
-                REPLACES ? packRounded(termLow, termHigh) : blendFour(termLow, termHigh, d, keep, keep, paint.light);
-            store(dst + i, select(opaqueMask(s), blended, d));
+        for (; i + S::PIXELS <= span->n; i += S::PIXELS) {
+            V s = S::load(span->src + i);
+            V d = S::load(span->dst + i);
+            V termLow = S::mulhi(S::liftLow(s), weight);
+            V termHigh = S::mulhi(S::liftHigh(s), weight);
+            V blended = REPLACES ? packRounded<S>(termLow, termHigh)
+                                 : blendOverFrame<S>(termLow, termHigh, d, keep, keep, paint.light);
+            S::store(span->dst + i, select<S>(S::opaqueMask(s), blended, d));
         }
-        paintSpanPlain(dst + i, src + i, span->n - i, paint);
+        paintSpanPlain(span->dst + i, span->src + i, span->n - i, paint);
     }
 }
 
-void darkenSpansSse2(const SourceSpan* spans, int count, const Paint& paint) {
-    const __m128i keep = _mm_set1_epi16(short(paint.keep));
-    const __m128i zero = _mm_setzero_si128();
+template <class S>
+ALWAYS_INLINE void darkenSpansSimd(const SourceSpan* spans, int count, const Paint& paint) {
+    using V = typename S::V;
+    const V keep = S::splat16(paint.keep);
+    const V zero = S::zero();
     for (const SourceSpan* span = spans; span != spans + count; ++span) {
-        std::uint32_t* dst = span->dst;
-        const std::uint32_t* src = span->src;
         int i = 0;
-        for (; i + 4 <= span->n; i += 4) {
-            __m128i d = load(dst + i);
-            store(dst + i, select(opaqueMask(load(src + i)), blendFour(zero, zero, d, keep, keep, false), d));
+        for (; i + S::PIXELS <= span->n; i += S::PIXELS) {
+            V d = S::load(span->dst + i);
+            V darker = blendOverFrame<S>(zero, zero, d, keep, keep, false);
+            S::store(span->dst + i, select<S>(S::opaqueMask(S::load(span->src + i)), darker, d));
         }
-        darkenSpanPlain(dst + i, src + i, span->n - i, paint);
+        darkenSpanPlain(span->dst + i, span->src + i, span->n - i, paint);
     }
 }
 
-void fillSpanSse2(std::uint32_t* dst, int n, const Paint& paint) {
-    const __m128i term = lanes(fillTerm(paint, 0), fillTerm(paint, 1), fillTerm(paint, 2), 0);
-    const __m128i keep = _mm_set1_epi16(short(paint.keep));
+template <class S>
+ALWAYS_INLINE void fillSpanSimd(std::uint32_t* dst, int n, const Paint& paint) {
+    using V = typename S::V;
+    const V term = S::lanes(fillTerm(paint, 0), fillTerm(paint, 1), fillTerm(paint, 2), 0);
+    const V keep = S::splat16(paint.keep);
     int i = 0;
-    for (; i + 4 <= n; i += 4) store(dst + i, blendFour(term, term, load(dst + i), keep, keep, paint.light));
+    for (; i + S::PIXELS <= n; i += S::PIXELS) {
+        S::store(dst + i, blendOverFrame<S>(term, term, S::load(dst + i), keep, keep, paint.light));
+    }
     fillSpanPlain(dst + i, n - i, paint);
 }
 
-void filterAcrossSse2(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {
-    const __m128i factor = lanes(paint.colour[0], paint.colour[1], paint.colour[2], paint.alpha);
+template <class S>
+ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {
+    using V = typename S::V;
+    constexpr int STEP = S::PIXELS / 2;
+    const V factor = S::lanes(paint.colour[0], paint.colour[1], paint.colour[2], paint.alpha);
     const std::uint32_t* index = columns.index.data();
     const std::uint16_t* weights = columns.weights.data();
     const int n = columns.size();
     int k = 0;
-    for (; k + 2 <= n; k += 2) {
-        __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + index[k]));
-        __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + index[k + 1]));
-        __m128i both = _mm_unpacklo_epi64(first, second);
-        __m128i firstTerms = _mm_mulhi_epu16(lowPixelsLifted(both), load(weights + 8 * k));
-        __m128i secondTerms = _mm_mulhi_epu16(highPixelsLifted(both), load(weights + 8 * k + 8));
-        __m128i mixed = _mm_add_epi16(_mm_unpacklo_epi64(firstTerms, secondTerms),
-                                      _mm_unpackhi_epi64(firstTerms, secondTerms));
-        store(out + 4 * k, _mm_mulhi_epu16(mixed, factor));
+    for (; k + STEP <= n; k += STEP) {
+        V pairs = S::loadPairs(row, index + k);
+        V evenTerms = S::mulhi(S::liftLow(pairs), S::evenWeights(weights + 8 * k));
+        V oddTerms = S::mulhi(S::liftHigh(pairs), S::oddWeights(weights + 8 * k));
+        V mixed = S::add16(S::lowQuads(evenTerms, oddTerms), S::highQuads(evenTerms, oddTerms));
+        S::store(out + 4 * k, S::mulhi(mixed, factor));
     }
     filterAcrossPlain(out, row, columns, k, paint);
 }
 
 // Each pixel's alpha lane spread over its four lanes, as a 0.16 factor (see alphaFactor).
-inline __m128i spreadAlpha(__m128i mixed) {
-    __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mixed, 0xFF), 0xFF);
-    alpha = _mm_add_epi16(alpha, _mm_srli_epi16(alpha, 8));
-    const __m128i sign = _mm_set1_epi16(short(0x8000));
-    __m128i opaque = _mm_cmpgt_epi16(_mm_xor_si128(alpha, sign), _mm_set1_epi16(short((NEARLY_OPAQUE - 1) ^ 0x8000)));
-    return _mm_or_si128(alpha, opaque);
+template <class S>
+ALWAYS_INLINE typename S::V spreadAlpha(typename S::V mixed) {
+    using V = typename S::V;
+    V alpha = S::spreadLane3(mixed);
+    alpha = S::add16(alpha, S::shiftRight16(alpha, 8));
+    const V sign = S::splat16(0x8000);
+    V opaque = S::greater16(S::bitXor(alpha, sign), S::splat16((NEARLY_OPAQUE - 1) ^ 0x8000));
+    return S::bitOr(alpha, opaque);
 }
 
-// Two pixels of the vertical mix of two filtered rows.
-inline __m128i mixRows(const std::uint16_t* upper, const std::uint16_t* lower, __m128i upperWeight, __m128i lowerWeight) {
-    return _mm_add_epi16(_mm_mulhi_epu16(load(upper), upperWeight), _mm_mulhi_epu16(load(lower), lowerWeight));
+// PIXELS / 2 pixels of the vertical mix of two filtered rows, in pixel order.
+template <class S>
+ALWAYS_INLINE typename S::V mixRows(const std::uint16_t* upper, const std::uint16_t* lower, typename S::V upperWeight,
+                      typename S::V lowerWeight) {
+    return S::add16(S::mulhi(S::load(upper), upperWeight), S::mulhi(S::load(lower), lowerWeight));
 }
 
-void blendFilteredSse2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+template <class S>
+ALWAYS_INLINE void blendFilteredSimd(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                        std::uint16_t lowerWeight, int n, bool light) {
-    const __m128i upperWeights = _mm_set1_epi16(short(65535u - lowerWeight));
-    const __m128i lowerWeights = _mm_set1_epi16(short(lowerWeight));
-    const __m128i colourLanes = lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
-    const __m128i ones = _mm_set1_epi16(-1);
-    const __m128i zero = _mm_setzero_si128();
+    using V = typename S::V;
+    constexpr int HALF = 2 * S::PIXELS;  // lanes of half a register of pixels
+    const V upperWeights = S::splat16(65535u - lowerWeight);
+    const V lowerWeights = S::splat16(lowerWeight);
+    const V colourLanes = S::lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
+    const V ones = S::splat16(0xFFFF);
+    const V zero = S::zero();
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        __m128i low = mixRows(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
-        __m128i high = mixRows(upper + 4 * k + 8, lower + 4 * k + 8, upperWeights, lowerWeights);
-        __m128i alphaLow = spreadAlpha(low);
-        __m128i alphaHigh = spreadAlpha(high);
+    for (; k + S::PIXELS <= n; k += S::PIXELS) {
+        V low = mixRows<S>(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
+        V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, upperWeights, lowerWeights);
+        V alphaLow = spreadAlpha<S>(low);
+        V alphaHigh = spreadAlpha<S>(high);
         // Fully see-through pixels leave the frame as it is; opaque ones replace it.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(alphaLow, alphaHigh), zero)) == 0xFFFF) continue;
-        __m128i termLow = _mm_mulhi_epu16(_mm_and_si128(low, colourLanes), alphaLow);
-        __m128i termHigh = _mm_mulhi_epu16(_mm_and_si128(high, colourLanes), alphaHigh);
-        if (!light && _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(alphaLow, alphaHigh), ones)) == 0xFFFF) {
-            store(dst + k, packRounded(termLow, termHigh));
+        if (S::allSet(S::equal16(S::bitOr(alphaLow, alphaHigh), zero))) continue;
+        V termLow = S::mulhi(S::bitAnd(low, colourLanes), alphaLow);
+        V termHigh = S::mulhi(S::bitAnd(high, colourLanes), alphaHigh);
+        if (!light && S::allSet(S::equal16(S::bitAnd(alphaLow, alphaHigh), ones))) {
+            S::store(dst + k, S::packInOrder(rounded<S>(termLow), rounded<S>(termHigh)));
             continue;
         }
-        __m128i keepLow = _mm_xor_si128(alphaLow, ones);
-        __m128i keepHigh = _mm_xor_si128(alphaHigh, ones);
-        store(dst + k, blendFour(termLow, termHigh, load(dst + k), keepLow, keepHigh, light));
+        V d = S::load(dst + k);
+        V out;
+        if (light) {
+            out = S::addSaturated8(d, S::packInOrder(rounded<S>(termLow), rounded<S>(termHigh)));
+        } else {
+            V keptLow = S::mulhi(S::liftLowInOrder(d), S::bitXor(alphaLow, ones));
+            V keptHigh = S::mulhi(S::liftHighInOrder(d), S::bitXor(alphaHigh, ones));
+            out = S::packInOrder(rounded<S>(S::add16(termLow, keptLow)), rounded<S>(S::add16(termHigh, keptHigh)));
+        }
+        S::store(dst + k, out);
     }
     blendFilteredPlain(dst + k, upper + 4 * k, lower + 4 * k, lowerWeight, n - k, light);
 }
 
-void replaceFilteredSse2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+template <class S>
+ALWAYS_INLINE void replaceFilteredSimd(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                          std::uint16_t lowerWeight, int n) {
-    const __m128i upperWeights = _mm_set1_epi16(short(65535u - lowerWeight));
-    const __m128i lowerWeights = _mm_set1_epi16(short(lowerWeight));
-    const __m128i colourOnes = lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
+    using V = typename S::V;
+    constexpr int HALF = 2 * S::PIXELS;
+    const V upperWeights = S::splat16(65535u - lowerWeight);
+    const V lowerWeights = S::splat16(lowerWeight);
+    const V colourOnes = S::lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
     int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        __m128i low = mixRows(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
-        __m128i high = mixRows(upper + 4 * k + 8, lower + 4 * k + 8, upperWeights, lowerWeights);
-        store(dst + k, packRounded(_mm_mulhi_epu16(low, colourOnes), _mm_mulhi_epu16(high, colourOnes)));
+    for (; k + S::PIXELS <= n; k += S::PIXELS) {
+        V low = mixRows<S>(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
+        V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, upperWeights, lowerWeights);
+        S::store(dst + k, S::packInOrder(rounded<S>(S::mulhi(low, colourOnes)), rounded<S>(S::mulhi(high, colourOnes))));
     }
     replaceFilteredPlain(dst + k, upper + 4 * k, lower + 4 * k, lowerWeight, n - k);
 }
 
+// ---- entry points per instruction set ------------------------------------------------------------
+
+const Kernels SSE2_KERNELS = {copySpansSimd<Sse2>, paintSpansSimd<Sse2, false>, paintSpansSimd<Sse2, true>,
+                              darkenSpansSimd<Sse2>, fillSpanSimd<Sse2>, filterAcrossSimd<Sse2>,
+                              blendFilteredSimd<Sse2>, replaceFilteredSimd<Sse2>};
+
+#if PLINX_AVX2
+AVX2_ENTRY void copySpansAvx2(const SourceSpan* spans, int count) { copySpansSimd<Avx2>(spans, count); }
+AVX2_ENTRY void paintSpansAvx2(const SourceSpan* spans, int count, const Paint& paint) {
+    paintSpansSimd<Avx2, false>(spans, count, paint);
+}
+AVX2_ENTRY void paintSpansReplacingAvx2(const SourceSpan* spans, int count, const Paint& paint) {
+    paintSpansSimd<Avx2, true>(spans, count, paint);
+}
+AVX2_ENTRY void darkenSpansAvx2(const SourceSpan* spans, int count, const Paint& paint) {
+    darkenSpansSimd<Avx2>(spans, count, paint);
+}
+AVX2_ENTRY void fillSpanAvx2(std::uint32_t* dst, int n, const Paint& paint) { fillSpanSimd<Avx2>(dst, n, paint); }
+AVX2_ENTRY void filterAcrossAvx2(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns,
+                                 const Paint& paint) {
+    filterAcrossSimd<Avx2>(out, row, columns, paint);
+}
+AVX2_ENTRY void blendFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                                  std::uint16_t lowerWeight, int n, bool light) {
+    blendFilteredSimd<Avx2>(dst, upper, lower, lowerWeight, n, light);
+}
+AVX2_ENTRY void replaceFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                                    std::uint16_t lowerWeight, int n) {
+    replaceFilteredSimd<Avx2>(dst, upper, lower, lowerWeight, n);
+}
+
+const Kernels AVX2_KERNELS = {copySpansAvx2,  paintSpansAvx2,    paintSpansReplacingAvx2, darkenSpansAvx2,
+                              fillSpanAvx2,   filterAcrossAvx2, blendFilteredAvx2,       replaceFilteredAvx2};
 #endif
+#endif  // PLINX_SSE2
+
+bool processorHasAvx2() {
+#if PLINX_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+Simd bestSimd() {
+    if (processorHasAvx2()) return Simd::AVX2;
+    return PLINX_SSE2 ? Simd::SSE2 : Simd::PLAIN;
+}
+
+Simd simdLevel = bestSimd();
+
+// The kernels of the level in use; nullptr for the plain code.
+const Kernels* kernels() {
+#if PLINX_AVX2
+    if (simdLevel == Simd::AVX2) return &AVX2_KERNELS;
+#endif
+#if PLINX_SSE2
+    if (simdLevel == Simd::SSE2) return &SSE2_KERNELS;
+#endif
+    return nullptr;
+}
 
 }  // namespace
 
@@ -303,27 +509,33 @@ Paint makePaint(int red, int green, int blue, double alpha, bool light) {
     return paint;
 }
 
+void ColumnSamples::assign(const std::uint32_t* positions, int n) {
+    index.resize(n);
+    weights.resize(8 * std::size_t(n));
+    constexpr std::uint64_t FOUR_LANES = 0x0001000100010001ull;
+    for (int k = 0; k < n; ++k) {
+        index[k] = positions[k] >> 16;
+        std::uint64_t next = positions[k] & 0xFFFFu;
+        std::uint64_t lanes[2] = {(65535u - next) * FOUR_LANES, next * FOUR_LANES};
+        std::memcpy(&weights[8 * std::size_t(k)], lanes, sizeof lanes);
+    }
+}
+
 void copySpans(const SourceSpan* spans, int count) {
-#if PLINX_SSE2
-    if (simdOn) return copySpansSse2(spans, count);
-#endif
+    if (auto simd = kernels()) return simd->copySpans(spans, count);
     for (int k = 0; k < count; ++k) copySpanPlain(spans[k].dst, spans[k].src, spans[k].n);
 }
 
 void paintSpans(const SourceSpan* spans, int count, const Paint& paint) {
-#if PLINX_SSE2
-    if (simdOn) {
-        if (!paint.light && paint.keep == 0) return paintSpansSse2<true>(spans, count, paint);
-        return paintSpansSse2<false>(spans, count, paint);
+    if (auto simd = kernels()) {
+        bool replaces = !paint.light && paint.keep == 0;
+        return (replaces ? simd->paintSpansReplacing : simd->paintSpans)(spans, count, paint);
     }
-#endif
     for (int k = 0; k < count; ++k) paintSpanPlain(spans[k].dst, spans[k].src, spans[k].n, paint);
 }
 
 void darkenSpans(const SourceSpan* spans, int count, const Paint& paint) {
-#if PLINX_SSE2
-    if (simdOn) return darkenSpansSse2(spans, count, paint);
-#endif
+    if (auto simd = kernels()) return simd->darkenSpans(spans, count, paint);
     for (int k = 0; k < count; ++k) darkenSpanPlain(spans[k].dst, spans[k].src, spans[k].n, paint);
 }
 
@@ -334,45 +546,36 @@ void fillSpan(std::uint32_t* dst, int n, const Paint& paint) {
         std::fill(dst, dst + n, value);
         return;
     }
-#if PLINX_SSE2
-    if (simdOn) return fillSpanSse2(dst, n, paint);
-#endif
+    if (auto simd = kernels()) return simd->fillSpan(dst, n, paint);
     fillSpanPlain(dst, n, paint);
 }
 
-void ColumnSamples::assign(const std::uint32_t* positions, int n) {
-    index.resize(n);
-    weights.resize(8 * std::size_t(n));
-    for (int k = 0; k < n; ++k) {
-        index[k] = positions[k] >> 16;
-        std::uint16_t next = std::uint16_t(positions[k] & 0xFFFFu);
-        std::fill_n(&weights[8 * k], 4, std::uint16_t(65535u - next));
-        std::fill_n(&weights[8 * k + 4], 4, next);
-    }
-}
-
 void filterAcross(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {
-#if PLINX_SSE2
-    if (simdOn) return filterAcrossSse2(out, row, columns, paint);
-#endif
+    if (auto simd = kernels()) return simd->filterAcross(out, row, columns, paint);
     filterAcrossPlain(out, row, columns, 0, paint);
 }
 
 void blendFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                    std::uint16_t lowerWeight, int n, bool light) {
-#if PLINX_SSE2
-    if (simdOn) return blendFilteredSse2(dst, upper, lower, lowerWeight, n, light);
-#endif
+    if (auto simd = kernels()) return simd->blendFiltered(dst, upper, lower, lowerWeight, n, light);
     blendFilteredPlain(dst, upper, lower, lowerWeight, n, light);
 }
 
 void replaceFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                      std::uint16_t lowerWeight, int n) {
-#if PLINX_SSE2
-    if (simdOn) return replaceFilteredSse2(dst, upper, lower, lowerWeight, n);
-#endif
+    if (auto simd = kernels()) return simd->replaceFiltered(dst, upper, lower, lowerWeight, n);
     replaceFilteredPlain(dst, upper, lower, lowerWeight, n);
 }
 
-bool simdAvailable() { return PLINX_SSE2 != 0; }
-void useSimd(bool on) { simdOn = on && PLINX_SSE2 != 0; }
+bool simdAvailable(Simd level) {
+    switch (level) {
+    case Simd::PLAIN: return true;
+    case Simd::SSE2: return PLINX_SSE2 != 0;
+    case Simd::AVX2: return processorHasAvx2();
+    }
+    return false;
+}
+
+void useSimd(Simd level) { simdLevel = simdAvailable(level) ? level : Simd::PLAIN; }
+
+Simd simdInUse() { return simdLevel; }

@@ -80,7 +80,9 @@ void blendFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::ui
 void replaceFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                      std::uint16_t lowerWeight, int n);
 
-// The span operations use SIMD where the processor has it, and plain code elsewhere; both give the
-// same pixels. Tests switch SIMD off to check that.
-bool simdAvailable();
-void useSimd(bool on);
+// The instruction sets the span operations can use. The best the processor has is used from the
+// start; every level gives the same pixels, which tests check by switching between them.
+enum class Simd { PLAIN, SSE2, AVX2 };
+bool simdAvailable(Simd level);
+void useSimd(Simd level);
+Simd simdInUse();
