@@ -25,7 +25,9 @@ TEST(HiscoreCipher, MatchesPublishedRc4Vectors) {
     }
 }
 
-TEST_F(GameTest, CipherAppliedTwiceGivesAnyTextBack) {
+using HiscoreCipherTest = GameTest;  // the game's own key
+
+TEST_F(HiscoreCipherTest, AppliedTwiceGivesAnyTextBack) {
     std::u16string everyCode;
     for (int code = 0; code < 0x10000; code += 97) everyCode.push_back(char16_t(code));
     const std::u16string texts[] = {u"", u"Z", u"ZAPH................001250", everyCode};

@@ -1,7 +1,9 @@
 // Tests of the fading intro and of the title screen with its high-score table.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 #include "hiscore_test_support.h"
@@ -13,7 +15,7 @@ namespace {
 constexpr int NO_END_IN_SIGHT = 1000;
 
 // Runs a screen with each frame's draws kept; `script` is what the player does after frame n (from 1).
-class ScreenTest : public GameTest {
+class TitleScreenTest : public GameTest {
 protected:
     void run(void (*screen)(), std::function<void(HeadlessBackend&, int)> script) {
         std::vector<DrawCall> log;
@@ -52,7 +54,7 @@ int introGrey(int step) {
     return 255;
 }
 
-TEST_F(ScreenTest, IntroFadesInHoldsAndFadesOut) {
+TEST_F(TitleScreenTest, IntroFadesInHoldsAndFadesOut) {
     run(playIntro, [](HeadlessBackend& b, int frame) {
         if (frame == 255) b.type("x");
     });
@@ -75,7 +77,7 @@ TEST_F(ScreenTest, IntroFadesInHoldsAndFadesOut) {
     EXPECT_EQ(nextChar(), 0);  // the keyboard is flushed for the title screen
 }
 
-TEST_F(ScreenTest, EscapeCutsTheIntroShortAfterOneFrameInGrey31) {
+TEST_F(TitleScreenTest, EscapeCutsTheIntroShortAfterOneFrameInGrey31) {
     for (int pressedAfter : {0, 1, 126, 254}) {
         SCOPED_TRACE("Escape after frame " + std::to_string(pressedAfter));
         frames.clear();
@@ -96,7 +98,7 @@ void fillDefaultTable() {
     for (int position = 1; position <= 25; ++position) game.hiscores[position - 1] = hiscoreCipher(widened(defaultPlainEntry(position)));
 }
 
-TEST_F(ScreenTest, TitleTableRowsFadeFromYellowAndTheNewRankIsWhite) {
+TEST_F(TitleScreenTest, TitleTableRowsFadeFromYellowAndTheNewRankIsWhite) {
     for (int newRank : {NO_RANK, 0, 7, 24}) {
         SCOPED_TRACE("newRank " + std::to_string(newRank));
         frames.clear();
@@ -125,7 +127,7 @@ TEST_F(ScreenTest, TitleTableRowsFadeFromYellowAndTheNewRankIsWhite) {
     }
 }
 
-TEST_F(ScreenTest, TitleFloorLogoAndBottomLineFollowTheClock) {
+TEST_F(TitleScreenTest, TitleFloorLogoAndBottomLineFollowTheClock) {
     fillDefaultTable();
     headless.clock = 2480;  // the bottom line turns from the credits to the prompt at 2500 ms
     run(runTitleScreen, [](HeadlessBackend& b, int frame) {
@@ -165,5 +167,55 @@ TEST_F(ScreenTest, TitleFloorLogoAndBottomLineFollowTheClock) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(std::make_pair(shown[0].x, shown[0].y), std::make_pair(160.0, 452.0));
     EXPECT_EQ(frames[1].back().what, prompt);
+}
+
+// A whole visit: Control starts a game, Escape abandons it, the title comes back with a new tint.
+class TitleFlowTest : public HiscoreDirTest {};
+
+TEST_F(TitleFlowTest, ControlStartsAGameAndTheTitleReturnsAfterIt) {
+    fillDefaultTable();
+    game.newRank = 3;  // as if the last game had won a row
+    std::vector<DrawCall> log;
+    std::vector<bool> titleFrames;
+    std::vector<std::tuple<int, int, int>> titleTints;
+    int visit = 1;
+    bool lastWasTitle = true;
+    recordDraws(&log);
+    headless.everyFrame = [&](HeadlessBackend& b, const Canvas&) {
+        bool title = std::any_of(log.begin(), log.end(), [](const DrawCall& d) { return d.what == "** HIGH SCORES **"; });
+        log.clear();
+        if (title && !lastWasTitle) visit += 1;  // back from the game
+        if (!title && lastWasTitle) {            // the game's first frame
+            b.release(KEY_RIGHT_CONTROL);
+            b.tap(KEY_ESCAPE);                   // abandons the game as soon as play begins
+        }
+        if (title) {
+            titleTints.emplace_back(game.floorRed, game.floorGreen, game.floorBlue);
+            if (visit == 1) b.press(KEY_RIGHT_CONTROL);  // held after the first title frame
+            if (visit == 2) b.tap(KEY_ESCAPE);
+        }
+        titleFrames.push_back(title);
+        lastWasTitle = title;
+        if (b.framesPresented > 5000) throw StopRun{};
+    };
+    EXPECT_NO_THROW(runTitleScreen());
+    recordDraws(nullptr);
+    headless.everyFrame = nullptr;
+
+    // One title frame, the game (slide-in, death, game-over screen), then one frame of the next visit.
+    ASSERT_GE(titleFrames.size(), 3u);
+    EXPECT_TRUE(titleFrames.front());
+    EXPECT_TRUE(titleFrames.back());
+    EXPECT_EQ(std::count(titleFrames.begin(), titleFrames.end(), true), 2);
+    EXPECT_EQ(visit, 2);
+    EXPECT_EQ(game.newRank, NO_RANK);  // the game won no row
+    EXPECT_FALSE(std::filesystem::exists(HISCORE_FILE));
+    ASSERT_EQ(titleTints.size(), 2u);
+    for (auto [red, green, blue] : titleTints) {
+        for (int tint : {red, green, blue}) {
+            EXPECT_GE(tint, 30);
+            EXPECT_LE(tint, 50);
+        }
+    }
 }
 }  // namespace
