@@ -456,10 +456,12 @@ TEST_F(CanvasTest, EverySimdLevelDrawsTheSamePixelsAsPlainCode) {
         for (int n = 0; n < 300; ++n) {
             auto [x, y] = draws.randomState();
             int kind = draws.between(0, 9);
-            if (kind < 7) {
+            if (kind < 6) {
                 drawImage(draws.images[draws.between(0, int(draws.images.size()) - 1)], x, y);
-            } else {
+            } else if (kind < 8) {
                 drawRect(x, y, draws.real(0, 200), draws.real(0, 200));
+            } else {
+                drawText(x, y, "Plinx 42!");
             }
         }
         return screen();

@@ -95,6 +95,15 @@ void fillSpanPlain(std::uint32_t* dst, int n, const Paint& paint) {
     for (int i = 0; i < n; ++i) dst[i] = blendPixel(terms, dst[i], paint.keep, paint.light);
 }
 
+void fillGlyphRowPlain(std::uint32_t* dst, const std::uint8_t* cells, int count, const Paint& paint) {
+    const std::uint32_t terms[3] = {fillTerm(paint, 0), fillTerm(paint, 1), fillTerm(paint, 2)};
+    for (int k = 0; k < count; ++k, dst += 8) {
+        for (int x = 0; x < 8; ++x) {
+            if (cells[k] & (0x80 >> x)) dst[x] = blendPixel(terms, dst[x], paint.keep, paint.light);
+        }
+    }
+}
+
 void filterAcrossPlain(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, int from,
                        const Paint& paint) {
     for (int k = from; k < columns.size(); ++k) {
@@ -140,6 +149,7 @@ struct Kernels {
     void (*paintSpansReplacing)(const SourceSpan*, int, const Paint&);
     void (*darkenSpans)(const SourceSpan*, int, const Paint&);
     void (*fillSpan)(std::uint32_t*, int, const Paint&);
+    void (*fillGlyphRow)(std::uint32_t*, const std::uint8_t*, int, const Paint&);
     void (*filterAcross)(std::uint16_t*, const std::uint32_t*, const ColumnSamples&, const Paint&);
     void (*blendFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, bool);
     void (*replaceFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int);
@@ -179,6 +189,7 @@ struct Sse2 {
     static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
     static V opaqueMask(V pixels) { return _mm_srai_epi32(pixels, 24); }
     static V equal16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static V equal32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V greater16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
     static bool allSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
     static V spreadLane3(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
@@ -228,6 +239,7 @@ struct Avx2 {
     AVX2_ONLY static V bitXor(V a, V b) { return _mm256_xor_si256(a, b); }
     AVX2_ONLY static V opaqueMask(V pixels) { return _mm256_srai_epi32(pixels, 24); }
     AVX2_ONLY static V equal16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    AVX2_ONLY static V equal32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     AVX2_ONLY static V greater16(V a, V b) { return _mm256_cmpgt_epi16(a, b); }
     AVX2_ONLY static bool allSet(V mask) { return _mm256_movemask_epi8(mask) == -1; }
     AVX2_ONLY static V spreadLane3(V v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
@@ -337,6 +349,26 @@ ALWAYS_INLINE void fillSpanSimd(std::uint32_t* dst, int n, const Paint& paint) {
     fillSpanPlain(dst + i, n - i, paint);
 }
 
+// The bit of each of a glyph cell's 8 pixels, left to right.
+alignas(32) const std::uint32_t GLYPH_BITS[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+template <class S>
+ALWAYS_INLINE void fillGlyphRowSimd(std::uint32_t* dst, const std::uint8_t* cells, int count, const Paint& paint) {
+    using V = typename S::V;
+    const V term = S::lanes(fillTerm(paint, 0), fillTerm(paint, 1), fillTerm(paint, 2), 0);
+    const V keep = S::splat16(paint.keep);
+    for (int k = 0; k < count; ++k, dst += 8) {
+        if (cells[k] == 0) continue;
+        const V bits = S::splat32(cells[k]);
+        for (int x = 0; x < 8; x += S::PIXELS) {
+            const V pixelBits = S::load(GLYPH_BITS + x);
+            V ink = S::equal32(S::bitAnd(bits, pixelBits), pixelBits);
+            V d = S::load(dst + x);
+            S::store(dst + x, select<S>(ink, blendOverFrame<S>(term, term, d, keep, keep, paint.light), d));
+        }
+    }
+}
+
 template <class S>
 ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {
     using V = typename S::V;
@@ -432,7 +464,7 @@ ALWAYS_INLINE void replaceFilteredSimd(std::uint32_t* dst, const std::uint16_t* 
 // ---- entry points per instruction set ------------------------------------------------------------
 
 const Kernels SSE2_KERNELS = {copySpansSimd<Sse2>, paintSpansSimd<Sse2, false>, paintSpansSimd<Sse2, true>,
-                              darkenSpansSimd<Sse2>, fillSpanSimd<Sse2>, filterAcrossSimd<Sse2>,
+                              darkenSpansSimd<Sse2>, fillSpanSimd<Sse2>, fillGlyphRowSimd<Sse2>, filterAcrossSimd<Sse2>,
                               blendFilteredSimd<Sse2>, replaceFilteredSimd<Sse2>};
 
 #if PLINX_AVX2
@@ -447,6 +479,9 @@ AVX2_ENTRY void darkenSpansAvx2(const SourceSpan* spans, int count, const Paint&
     darkenSpansSimd<Avx2>(spans, count, paint);
 }
 AVX2_ENTRY void fillSpanAvx2(std::uint32_t* dst, int n, const Paint& paint) { fillSpanSimd<Avx2>(dst, n, paint); }
+AVX2_ENTRY void fillGlyphRowAvx2(std::uint32_t* dst, const std::uint8_t* cells, int count, const Paint& paint) {
+    fillGlyphRowSimd<Avx2>(dst, cells, count, paint);
+}
 AVX2_ENTRY void filterAcrossAvx2(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns,
                                  const Paint& paint) {
     filterAcrossSimd<Avx2>(out, row, columns, paint);
@@ -461,7 +496,8 @@ AVX2_ENTRY void replaceFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upp
 }
 
 const Kernels AVX2_KERNELS = {copySpansAvx2,  paintSpansAvx2,    paintSpansReplacingAvx2, darkenSpansAvx2,
-                              fillSpanAvx2,   filterAcrossAvx2, blendFilteredAvx2,       replaceFilteredAvx2};
+                              fillSpanAvx2,   fillGlyphRowAvx2, filterAcrossAvx2,        blendFilteredAvx2,
+                              replaceFilteredAvx2};
 #endif
 #endif  // PLINX_SSE2
 
@@ -498,24 +534,24 @@ Paint makePaint(int red, int green, int blue, double alpha, bool light) {
     Paint paint{};
     const int rgb[3] = {blue, green, red};
     alpha = std::clamp(alpha, 0.0, 1.0);
-    paint.alpha = std::uint16_t(std::lround(alpha * 65535.0));
+    paint.alpha = std::uint16_t(alpha * 65535.0 + 0.5);
     paint.keep = std::uint16_t(65535 - paint.alpha);
     for (int c = 0; c < 3; ++c) {
         int value = std::clamp(rgb[c], 0, 255);
         paint.colour[c] = std::uint16_t(value * 257);
-        paint.sourceWeight[c] = std::uint16_t(std::lround(value / 255.0 * alpha * 65535.0));
+        paint.sourceWeight[c] = std::uint16_t(value / 255.0 * alpha * 65535.0 + 0.5);
     }
     paint.light = light;
     return paint;
 }
 
-void ColumnSamples::assign(const std::uint32_t* positions, int n) {
+void ColumnSamples::assign(SampleStepper columns, int n) {
     index.resize(n);
     weights.resize(8 * std::size_t(n));
     constexpr std::uint64_t FOUR_LANES = 0x0001000100010001ull;
-    for (int k = 0; k < n; ++k) {
-        index[k] = positions[k] >> 16;
-        std::uint64_t next = positions[k] & 0xFFFFu;
+    for (int k = 0; k < n; ++k, columns.next()) {
+        index[k] = columns.index();
+        std::uint64_t next = columns.nextWeight();
         std::uint64_t lanes[2] = {(65535u - next) * FOUR_LANES, next * FOUR_LANES};
         std::memcpy(&weights[8 * std::size_t(k)], lanes, sizeof lanes);
     }
@@ -548,6 +584,11 @@ void fillSpan(std::uint32_t* dst, int n, const Paint& paint) {
     }
     if (auto simd = kernels()) return simd->fillSpan(dst, n, paint);
     fillSpanPlain(dst, n, paint);
+}
+
+void fillGlyphRow(std::uint32_t* dst, const std::uint8_t* cells, int count, const Paint& paint) {
+    if (auto simd = kernels()) return simd->fillGlyphRow(dst, cells, count, paint);
+    fillGlyphRowPlain(dst, cells, count, paint);
 }
 
 void filterAcross(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {

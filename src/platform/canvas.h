@@ -56,17 +56,41 @@ void paintSpans(const SourceSpan* spans, int count, const Paint& paint);
 void darkenSpans(const SourceSpan* spans, int count, const Paint& paint);
 // The paint's own colour on every pixel (rectangles and text).
 void fillSpan(std::uint32_t* dst, int n, const Paint& paint);
+// The paint's colour on the ink of `count` glyph cells side by side from dst: one row of 8 pixels
+// each, ink where a bit is set, bit 7 leftmost (text at scale 1 across).
+void fillGlyphRow(std::uint32_t* dst, const std::uint8_t* cells, int count, const Paint& paint);
 
 // Bilinear filtering, in two steps. A filtered row holds four 8.8 fixed-point lanes per pixel
 // (blue, green, red, alpha) with the paint's colour and alpha already applied.
 
-// The source columns a scaled draw samples, prepared once per draw from 16.16 positions (source
-// pixel i in the high half, the weight of pixel i + 1 in the low half): output pixel k mixes
-// pixels index[k] and index[k] + 1 with the weights in lanes 8k..8k+3 and 8k+4..8k+7.
+// Where the centres of a scaled draw's covered pixels fall along one image line `size` pixels long:
+// the k-th at first + k * step, clamped to the line so that its end pixels are never mixed with
+// anything beyond them. Each sample is source pixel i, mixed with pixel i + 1 by nextWeight/65535.
+// Stepping is in 32.32 fixed point, so even 640 steps drift by far less than 1/65536 of a pixel.
+class SampleStepper {
+public:
+    SampleStepper(double first, double step, int size)
+        : position_(std::int64_t(std::clamp(first, -1e9, 1e9) * ONE)),
+          delta_(std::int64_t(std::clamp(step, 0.0, 65536.0) * ONE)),
+          // Just short of the last pixel: pixel size - 2 mixed wholly (65535) with the last one.
+          limit_(size >= 2 ? (std::int64_t(size - 1) << 32) - 1 : 0) {}
+    std::uint32_t index() const { return std::uint32_t(clamped() >> 32); }
+    std::uint16_t nextWeight() const { return std::uint16_t(clamped() >> 16); }
+    void next() { position_ += delta_; }
+
+private:
+    static constexpr double ONE = 4294967296.0;
+    std::int64_t clamped() const { return std::clamp<std::int64_t>(position_, 0, limit_); }
+    std::int64_t position_;
+    const std::int64_t delta_, limit_;
+};
+
+// The source columns of a scaled draw, prepared once per draw: output pixel k mixes pixels index[k]
+// and index[k] + 1 with the weights in lanes 8k..8k+3 and 8k+4..8k+7.
 struct ColumnSamples {
     std::vector<std::uint32_t> index;
     std::vector<std::uint16_t> weights;
-    void assign(const std::uint32_t* positions, int n);
+    void assign(SampleStepper columns, int n);
     int size() const { return int(index.size()); }
 };
 // Step across: one image row filtered at the sampled columns; row[index + 1] must be readable.

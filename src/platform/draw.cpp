@@ -33,8 +33,27 @@ PixelRange covered(double from, double to, int limit) {
     return {std::max(firstCovered(from), 0), std::min(firstCovered(to), limit)};
 }
 
-Paint currentPaint() {
-    return makePaint(current.red, current.green, current.blue, current.alpha, current.blend == BLEND_LIGHT);
+// The paint of the drawing state. Screens switch between a few states (tint, shadow, white) over
+// and over, so the last few paints are kept.
+const Paint& currentPaint() {
+    struct Kept {
+        int red = -1, green = 0, blue = 0, blend = 0;
+        double alpha = 0;
+        Paint paint{};
+    };
+    static std::array<Kept, 4> kept;
+    static std::size_t oldest = 0;
+    for (const Kept& k : kept) {
+        if (k.red == current.red && k.green == current.green && k.blue == current.blue && k.alpha == current.alpha &&
+            k.blend == current.blend) {
+            return k.paint;
+        }
+    }
+    Kept& fresh = kept[oldest];
+    oldest = (oldest + 1) % kept.size();
+    fresh = {current.red, current.green, current.blue, current.blend, current.alpha,
+             makePaint(current.red, current.green, current.blue, current.alpha, current.blend == BLEND_LIGHT)};
+    return fresh.paint;
 }
 
 void record(DrawCall::Kind kind, const std::string& what, int frame, double x, double y, double width,
@@ -54,13 +73,13 @@ void layOver(const SourceSpan* spans, int count, const Paint& paint) {
     }
 }
 
-// Each row's span runs from its first opaque pixel to its last (the span operations skip the
-// see-through ones), widened to whole groups of four where the frame and the screen allow.
-PixelRange rowSpan(const ImageFrame::RowCover& cover, int left, int frameWidth) {
+// A clipped row's span: from its first opaque pixel to its last on screen (the span operations skip
+// the see-through ones), widened to whole groups of 8 where the frame and the screen allow.
+PixelRange clippedRowSpan(const ImageFrame::RowCover& cover, int left, int frameWidth) {
     PixelRange inFrame{std::max(cover.begin, -left), std::min(cover.end, SCREEN_WIDTH - left)};
     if (inFrame.empty()) return inFrame;
     PixelRange allowed{std::max(0, -left), std::min(frameWidth, SCREEN_WIDTH - left)};
-    int missing = (4 - inFrame.size() % 4) % 4;
+    int missing = (8 - inFrame.size() % 8) % 8;
     int extraAfter = std::min(missing, allowed.end - inFrame.end);
     int extraBefore = std::min(missing - extraAfter, inFrame.begin - allowed.begin);
     return {inFrame.begin - extraBefore, inFrame.end + extraAfter};
@@ -70,41 +89,18 @@ void drawFrameUnscaled(const ImageFrame& frame, double x, double y, const Paint&
     int left = firstCovered(x);
     int top = firstCovered(y);
     PixelRange rows{std::max(top, 0), std::min(top + frame.height, SCREEN_HEIGHT)};
+    const bool clipped = left < 0 || left + frame.width > SCREEN_WIDTH;
     static std::array<SourceSpan, SCREEN_HEIGHT> spans;
     int count = 0;
     for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
         int imageY = screenY - top;
-        PixelRange span = rowSpan(frame.rowCover[imageY], left, frame.width);
+        const ImageFrame::RowCover& cover = frame.rowCover[imageY];
+        PixelRange span = clipped ? clippedRowSpan(cover, left, frame.width) : PixelRange{cover.drawBegin, cover.drawEnd};
         if (span.empty()) continue;
         spans[count++] = {frameBeingDrawn.row(screenY) + left + span.begin,
                           &frame.pixels[std::size_t(imageY) * frame.width + span.begin], span.size()};
     }
     layOver(spans.data(), count, paint);
-}
-
-// Where the centres of `count` covered pixels fall in a frame `size` pixels long, as 16.16 fixed
-// point: the source pixel i in the high half and the weight of pixel i + 1 in the low half. Clamped
-// to the frame, so its outermost pixels are never mixed with anything outside it. Stepping is done
-// in 32.32 fixed point, so a whole row drifts by far less than 1/65536 of a pixel.
-void samplePositions(double firstCentre, double step, int size, int count, std::uint32_t* out) {
-    if (size < 2) {
-        std::fill(out, out + count, 0u);
-        return;
-    }
-    constexpr double ONE = 4294967296.0;
-    const std::int64_t last = std::int64_t(size - 1) << 32;
-    std::int64_t position = std::int64_t(std::clamp(firstCentre, -1e9, 1e9) * ONE);
-    const std::int64_t delta = std::int64_t(std::min(step, 65536.0) * ONE);
-    for (int k = 0; k < count; ++k, position += delta) {
-        std::int64_t clamped = std::clamp<std::int64_t>(position, 0, last);
-        std::uint32_t index = std::uint32_t(clamped >> 32);
-        std::uint32_t nextWeight = std::uint32_t(clamped >> 16) & 0xFFFFu;
-        if (clamped == last) {
-            index = std::uint32_t(size - 2);
-            nextWeight = 0xFFFFu;
-        }
-        out[k] = (index << 16) | nextWeight;
-    }
 }
 
 // The filtered rows of the draw under way; rows are asked for in rising order, two at a time.
@@ -151,30 +147,23 @@ void drawFrameScaled(const ImageFrame& frame, double x, double y, double scaleX,
     PixelRange rows = covered(y, y + frame.height * scaleY, SCREEN_HEIGHT);
     if (columns.empty() || rows.empty()) return;
 
-    static std::vector<std::uint32_t> columnPositions, rowPositions;
     static ColumnSamples columnSamples;
-    columnPositions.resize(columns.size());
-    rowPositions.resize(rows.size());
-    samplePositions((columns.begin + 0.5 - x) / scaleX - 0.5, 1.0 / scaleX, frame.width, columns.size(),
-                    columnPositions.data());
-    samplePositions((rows.begin + 0.5 - y) / scaleY - 0.5, 1.0 / scaleY, frame.height, rows.size(),
-                    rowPositions.data());
-    columnSamples.assign(columnPositions.data(), columns.size());
+    columnSamples.assign(SampleStepper((columns.begin + 0.5 - x) / scaleX - 0.5, 1.0 / scaleX, frame.width),
+                         columns.size());
+    SampleStepper sourceRows((rows.begin + 0.5 - y) / scaleY - 0.5, 1.0 / scaleY, frame.height);
 
     FilteredRows filtered(frame, columnSamples, paint);
     const bool coversFully = !paint.light && paint.alpha == 65535;  // opaque pixels replace the frame
-    for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
-        std::uint32_t position = rowPositions[screenY - rows.begin];
-        int upperRow = int(position >> 16);
+    for (int screenY = rows.begin; screenY < rows.end; ++screenY, sourceRows.next()) {
+        int upperRow = int(sourceRows.index());
         int lowerRow = std::min(upperRow + 1, frame.height - 1);
         const std::uint16_t* upper = filtered.row(upperRow, lowerRow);
         const std::uint16_t* lower = filtered.row(lowerRow, upperRow);
         std::uint32_t* dst = frameBeingDrawn.row(screenY) + columns.begin;
-        std::uint16_t lowerWeight = std::uint16_t(position & 0xFFFFu);
         if (coversFully && frame.rowCover[upperRow].solid && frame.rowCover[lowerRow].solid) {
-            replaceFiltered(dst, upper, lower, lowerWeight, columns.size());
+            replaceFiltered(dst, upper, lower, sourceRows.nextWeight(), columns.size());
         } else {
-            blendFiltered(dst, upper, lower, lowerWeight, columns.size(), paint.light);
+            blendFiltered(dst, upper, lower, sourceRows.nextWeight(), columns.size(), paint.light);
         }
     }
 }
@@ -211,12 +200,23 @@ void drawTextGlyphs(double x, double y, const std::string& text, const Paint& pa
     columnEdges.resize(glyphs.size() * GLYPH_WIDTH + 1);
     for (std::size_t m = 0; m < columnEdges.size(); ++m) columnEdges[m] = firstCovered(x + double(m) * current.scaleX);
 
+    // At scale 1 across, a line of text wholly on screen is drawn a row of glyph cells at a time.
+    const bool cellsSideBySide = current.scaleX == 1.0 && columnEdges.front() >= 0 && columnEdges.back() <= SCREEN_WIDTH;
+    static std::vector<std::uint8_t> cellRow;
+    cellRow.resize(glyphs.size());
+
     for (int glyphRow = 0; glyphRow < GLYPH_HEIGHT; ++glyphRow) {
         PixelRange rows = covered(y + glyphRow * current.scaleY, y + (glyphRow + 1) * current.scaleY, SCREEN_HEIGHT);
+        if (rows.empty()) continue;
+        for (std::size_t k = 0; k < glyphs.size(); ++k) cellRow[k] = glyphs[k][glyphRow];
         for (int screenY = rows.begin; screenY < rows.end; ++screenY) {
             std::uint32_t* dst = frameBeingDrawn.row(screenY);
+            if (cellsSideBySide) {
+                fillGlyphRow(dst + columnEdges.front(), cellRow.data(), int(cellRow.size()), paint);
+                continue;
+            }
             for (std::size_t k = 0; k < glyphs.size(); ++k) {
-                drawGlyphRowInk(dst, glyphs[k][glyphRow], &columnEdges[k * GLYPH_WIDTH], paint);
+                drawGlyphRowInk(dst, cellRow[k], &columnEdges[k * GLYPH_WIDTH], paint);
             }
         }
     }
@@ -231,7 +231,7 @@ void setColor(int red, int green, int blue) {
     current.green = std::clamp(green, 0, 255);
     current.blue = std::clamp(blue, 0, 255);
 }
-void setAlpha(double alpha) { current.alpha = std::clamp(alpha, 0.0, 1.0); }
+void setAlpha(double alpha) { current.alpha = std::isnan(alpha) ? 0.0 : std::clamp(alpha, 0.0, 1.0); }
 void setScale(double scaleX, double scaleY) {
     current.scaleX = scaleX;
     current.scaleY = scaleY;
@@ -252,7 +252,7 @@ void drawImage(const Image& image, double x, double y, int frame) {
     record(DrawCall::IMAGE, image.name, frame, x, y, image.frameWidth * current.scaleX,
            image.frameHeight * current.scaleY);
     if (frame < 0 || frame >= image.frameCount()) return;
-    Paint paint = currentPaint();
+    const Paint& paint = currentPaint();
     if (paint.alpha == 0) return;  // nothing shows, whatever the blend
     const ImageFrame& pixels = image.frames[frame];
     if (pixels.width == 0 || pixels.height == 0) return;
@@ -267,7 +267,7 @@ void drawRect(double x, double y, double width, double height) {
     x += current.originX;
     y += current.originY;
     record(DrawCall::RECT, "", 0, x, y, width * current.scaleX, height * current.scaleY);
-    Paint paint = currentPaint();
+    const Paint& paint = currentPaint();
     if (paint.alpha == 0) return;
     PixelRange columns = covered(x, x + width * current.scaleX, SCREEN_WIDTH);
     PixelRange rows = covered(y, y + height * current.scaleY, SCREEN_HEIGHT);
@@ -281,7 +281,7 @@ void drawText(double x, double y, const std::string& text) {
     x += current.originX;
     y += current.originY;
     record(DrawCall::TEXT, text, 0, x, y, textWidth(text) * current.scaleX, GLYPH_HEIGHT * current.scaleY);
-    Paint paint = currentPaint();
+    const Paint& paint = currentPaint();
     if (paint.alpha == 0) return;
     drawTextGlyphs(x, y, text, paint);
 }

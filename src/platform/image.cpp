@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+
 #include "platform/canvas.h"
 #include "platform/embedded.h"
 
@@ -59,7 +61,11 @@ void findOpaqueRuns(ImageFrame& frame) {
         const auto& runs = frame.opaqueRuns[y];
         if (runs.empty()) continue;
         bool solid = runs.size() == 1 && runs[0].first == 0 && runs[0].second == frame.width;
-        frame.rowCover[y] = {runs.front().first, runs.back().second, solid};
+        int begin = runs.front().first, end = runs.back().second;
+        int missing = (8 - (end - begin) % 8) % 8;
+        int drawEnd = std::min(end + missing, frame.width);
+        int drawBegin = std::max(begin - (missing - (drawEnd - end)), 0);
+        frame.rowCover[y] = {begin, end, solid, drawBegin, drawEnd};
     }
 }
 

@@ -15,10 +15,12 @@ struct ImageFrame {
     // Per row, the [begin, end) column runs of opaque pixels, for the fast paths.
     std::vector<std::vector<std::pair<int, int>>> opaqueRuns;
     // Per row, in one block: from the first opaque pixel to past the last (empty when there is none),
-    // and whether every pixel of the row is opaque.
+    // whether every pixel of the row is opaque, and the same extent widened to whole groups of 8
+    // pixels where the frame allows (what an unclipped draw goes over, so SIMD code needs no tail).
     struct RowCover {
         int begin = 0, end = 0;
         bool solid = false;
+        int drawBegin = 0, drawEnd = 0;
     };
     std::vector<RowCover> rowCover;
 };
