@@ -16,9 +16,10 @@ TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
     const Flip flips[] = {
         {1000.0, 1000.0},  // the first frame shows at once
         {1005.0, 1020.0},  // early: wait for its due time
-        {1020.0, 1040.0},
-        {1047.0, 1047.0},  // late: shown now, and the schedule restarts here
-        {1050.0, 1067.0},
+        {1021.0, 1040.0},  // due 20 ms after the previous due time, not after the previous flip
+        {1047.0, 1060.0},
+        {1085.0, 1085.0},  // late (due at 1080): shown now, and the schedule restarts here
+        {1090.0, 1105.0},
         {1300.0, 1300.0},  // a long stall skips no frame: the next is simply due 20 ms later
         {1301.0, 1320.0},
         {1320.5, 1340.0},
