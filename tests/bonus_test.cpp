@@ -10,7 +10,9 @@
 #include "actors/actor_list.h"
 #include "actors/bonuses.h"
 #include "platform/draw.h"
+#include "platform/keyboard.h"
 #include "platform/random.h"
+#include "playfield/duck.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "test_support.h"
@@ -164,6 +166,20 @@ TEST_F(BonusTest, OnlyTheLandingFrameOnItsCellCollectsABonus) {
         EXPECT_EQ(bonus.timer, 99);
         EXPECT_EQ(game.score, 0);
     }
+}
+
+TEST_F(BonusTest, ADuckThatStartsAStepOntoABonusCollectsItFiveFramesLaterOnLanding) {
+    game.duckCol = 5;
+    game.duckRow = 5;
+    addBonus(6, 5, BONUS_BANANA, 100);
+    headless.press(KEY_RIGHT);
+    for (int frame = 0; frame <= 5; ++frame) {
+        controlDuck();
+        headless.release(KEY_RIGHT);
+        game.actors.runPass();
+        EXPECT_EQ(game.actors.empty(), frame == 5) << "frame " << frame << " of the step";
+    }
+    EXPECT_EQ(game.score, 40);
 }
 
 TEST_F(BonusTest, EachKindTakesItsEffectWithItsSound) {
