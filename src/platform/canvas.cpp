@@ -8,6 +8,12 @@
 // The SIMD kernels are written once, over a small set of vector operations (Sse2, Avx2) of 4 or 8
 // pixels; the AVX2 ones are compiled for that instruction set alone and chosen when the processor
 // has it.
+// Tests run unoptimised builds and spend most of their time drawing, so this file is optimised in
+// every build.
+#if !defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O2")
+#endif
+
 #include "platform/canvas.h"
 
 #include <cmath>
@@ -19,8 +25,8 @@
 #else
 #define PLINX_SSE2 0
 #endif
-// The AVX2 kernels rely on being inlined whole into their AVX2 entry points (see AVX2_ENTRY).
-#if PLINX_SSE2 && defined(__OPTIMIZE__) && defined(__GNUC__)
+// The AVX2 kernels rely on GCC inlining them whole into their AVX2 entry points (see AVX2_ENTRY).
+#if PLINX_SSE2 && defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
 #define PLINX_AVX2 1
 // Vectors pass between functions only inside the AVX2 entry points, where all is inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -162,47 +168,50 @@ struct Kernels {
 // order; filtered rows are loaded in pixel order, so they are packed with packInOrder and the
 // frame below them is lifted with liftInOrder.
 
+// Kernel steps are inlined even in unoptimised builds, where the tests spend most of their time drawing.
+#define ALWAYS_INLINE inline __attribute__((always_inline))
+
 struct Sse2 {
     using V = __m128i;
     static constexpr int PIXELS = 4;
-    static V load(const void* p) { return _mm_loadu_si128(static_cast<const V*>(p)); }
-    static void store(void* p, V v) { _mm_storeu_si128(static_cast<V*>(p), v); }
-    static V splat16(std::uint32_t x) { return _mm_set1_epi16(short(x)); }
-    static V splat32(std::uint32_t x) { return _mm_set1_epi32(int(x)); }
-    static V lanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
+    ALWAYS_INLINE static V load(const void* p) { return _mm_loadu_si128(static_cast<const V*>(p)); }
+    ALWAYS_INLINE static void store(void* p, V v) { _mm_storeu_si128(static_cast<V*>(p), v); }
+    ALWAYS_INLINE static V splat16(std::uint32_t x) { return _mm_set1_epi16(short(x)); }
+    ALWAYS_INLINE static V splat32(std::uint32_t x) { return _mm_set1_epi32(int(x)); }
+    ALWAYS_INLINE static V lanes(std::uint32_t b, std::uint32_t g, std::uint32_t r, std::uint32_t a) {
         return _mm_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));
     }
-    static V zero() { return _mm_setzero_si128(); }
-    static V liftLow(V bytes) { return _mm_unpacklo_epi8(zero(), bytes); }
-    static V liftHigh(V bytes) { return _mm_unpackhi_epi8(zero(), bytes); }
-    static V pack(V low, V high) { return _mm_packus_epi16(low, high); }
-    static V liftLowInOrder(V bytes) { return liftLow(bytes); }
-    static V liftHighInOrder(V bytes) { return liftHigh(bytes); }
-    static V packInOrder(V low, V high) { return pack(low, high); }
-    static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
-    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
-    static V shiftRight16(V a, int bits) { return _mm_srli_epi16(a, bits); }
-    static V addSaturated8(V a, V b) { return _mm_adds_epu8(a, b); }
-    static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
-    static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
-    static V bitAndNot(V a, V b) { return _mm_andnot_si128(a, b); }
-    static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
-    static V opaqueMask(V pixels) { return _mm_srai_epi32(pixels, 24); }
-    static V equal16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
-    static V equal32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
-    static V greater16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
-    static bool allSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
-    static V spreadLane3(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
-    static V lowQuads(V a, V b) { return _mm_unpacklo_epi64(a, b); }
-    static V highQuads(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+    ALWAYS_INLINE static V zero() { return _mm_setzero_si128(); }
+    ALWAYS_INLINE static V liftLow(V bytes) { return _mm_unpacklo_epi8(zero(), bytes); }
+    ALWAYS_INLINE static V liftHigh(V bytes) { return _mm_unpackhi_epi8(zero(), bytes); }
+    ALWAYS_INLINE static V pack(V low, V high) { return _mm_packus_epi16(low, high); }
+    ALWAYS_INLINE static V liftLowInOrder(V bytes) { return liftLow(bytes); }
+    ALWAYS_INLINE static V liftHighInOrder(V bytes) { return liftHigh(bytes); }
+    ALWAYS_INLINE static V packInOrder(V low, V high) { return pack(low, high); }
+    ALWAYS_INLINE static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    ALWAYS_INLINE static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    ALWAYS_INLINE static V shiftRight16(V a, int bits) { return _mm_srli_epi16(a, bits); }
+    ALWAYS_INLINE static V addSaturated8(V a, V b) { return _mm_adds_epu8(a, b); }
+    ALWAYS_INLINE static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
+    ALWAYS_INLINE static V bitOr(V a, V b) { return _mm_or_si128(a, b); }
+    ALWAYS_INLINE static V bitAndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+    ALWAYS_INLINE static V bitXor(V a, V b) { return _mm_xor_si128(a, b); }
+    ALWAYS_INLINE static V opaqueMask(V pixels) { return _mm_srai_epi32(pixels, 24); }
+    ALWAYS_INLINE static V equal16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    ALWAYS_INLINE static V equal32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    ALWAYS_INLINE static V greater16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+    ALWAYS_INLINE static bool allSet(V mask) { return _mm_movemask_epi8(mask) == 0xFFFF; }
+    ALWAYS_INLINE static V spreadLane3(V v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+    ALWAYS_INLINE static V lowQuads(V a, V b) { return _mm_unpacklo_epi64(a, b); }
+    ALWAYS_INLINE static V highQuads(V a, V b) { return _mm_unpackhi_epi64(a, b); }
     // Source pixels i and i + 1 for PIXELS / 2 output pixels, each pair in its own 64-bit quarter.
-    static V loadPairs(const std::uint32_t* row, const std::uint32_t* index) {
+    ALWAYS_INLINE static V loadPairs(const std::uint32_t* row, const std::uint32_t* index) {
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const V*>(row + index[0])),
                                   _mm_loadl_epi64(reinterpret_cast<const V*>(row + index[1])));
     }
     // The weights matching liftLow(loadPairs(...)) and liftHigh(loadPairs(...)).
-    static V evenWeights(const std::uint16_t* weights) { return load(weights); }
-    static V oddWeights(const std::uint16_t* weights) { return load(weights + 8); }
+    ALWAYS_INLINE static V evenWeights(const std::uint16_t* weights) { return load(weights); }
+    ALWAYS_INLINE static V oddWeights(const std::uint16_t* weights) { return load(weights + 8); }
 };
 
 #if PLINX_AVX2
@@ -260,7 +269,6 @@ struct Avx2 {
 
 // ---- SIMD kernels --------------------------------------------------------------------------------
 // Inlined whole into each entry point, so that the AVX2 ones run on AVX2 code alone.
-#define ALWAYS_INLINE inline __attribute__((always_inline))
 
 template <class S>
 ALWAYS_INLINE typename S::V rounded(typename S::V fixed88) {

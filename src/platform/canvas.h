@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 constexpr int SCREEN_WIDTH = 640;
@@ -14,7 +15,7 @@ struct Canvas {
 
     std::uint32_t at(int x, int y) const { return pixels[y * SCREEN_WIDTH + x]; }
     std::uint32_t* row(int y) { return &pixels[y * SCREEN_WIDTH]; }
-    void clear() { std::fill(pixels.begin(), pixels.end(), 0u); }
+    void clear() { std::memset(pixels.data(), 0, pixels.size() * sizeof(std::uint32_t)); }
 };
 
 constexpr std::uint32_t packRgb(int r, int g, int b) {

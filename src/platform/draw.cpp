@@ -4,6 +4,12 @@
 // top edge counts, on its right or bottom edge does not). An unscaled image is therefore placed at
 // the nearest whole pixel (halves round down) and copied pixel for pixel; a scaled image samples
 // its frame bilinearly at each covered pixel's centre, clamped at the frame's edges.
+// Tests run unoptimised builds and spend most of their time drawing, so this file is optimised in
+// every build.
+#if !defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O2")
+#endif
+
 #include "platform/draw.h"
 
 #include <algorithm>
