@@ -448,6 +448,40 @@ TEST_F(CanvasTest, RandomDrawsStayWithinOneOfTheDoublePrecisionModel) {
     }
 }
 
+// Filtered rows are kept between scaled draws: each draw must still show its own frame and paint,
+// and a frame too tall to keep whole must still be filtered row by row.
+TEST_F(CanvasTest, ScaledDrawsReusingFilteredRowsMatchTheModel) {
+    RandomDraws draws(5);
+    auto noiseImage = [&](int width, int height) {
+        std::vector<std::uint32_t> pixels;
+        for (int k = 0; k < width * height; ++k) pixels.push_back(packRgb(draws.between(0, 255), draws.between(0, 255), 9));
+        return imageFromPixels("noise", width, height, pixels);
+    };
+    const Image tile = noiseImage(16, 16);
+    const Image other = noiseImage(16, 16);
+    const Image tall = noiseImage(300, 400);
+    struct Step {
+        const Image* image;
+        double x, y, scaleX, scaleY;
+        int green;
+    };
+    const Step steps[] = {
+        {&tile, 10.3, 20, 2, 2, 255},   {&tile, 110.3, 20, 2, 2, 255},  {&other, 210.3, 20, 2, 2, 255},
+        {&tile, 310.3, 20, 2, 2, 100},  {&tile, 410.3, 90, 2, 2, 255},  {&tall, -5.5, 60, 2, 1.5, 255},
+        {&tile, 510.3, 20, 2, 2, 255},
+    };
+    draws.noise();
+    for (const Step& step : steps) {
+        SCOPED_TRACE("draw at " + std::to_string(step.x));
+        setColor(255, step.green, 255);
+        setScale(step.scaleX, step.scaleY);
+        ReferenceCanvas reference(screen());
+        drawImage(*step.image, step.x, step.y);
+        reference.image(step.image->frames[0], step.x, step.y, drawState());
+        EXPECT_LE(worstChannelDifference(screen(), reference.canvas), 1);
+    }
+}
+
 TEST_F(CanvasTest, EverySimdLevelDrawsTheSamePixelsAsPlainCode) {
     auto drawRandomFrame = [](Simd level) {
         useSimd(level);

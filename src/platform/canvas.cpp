@@ -42,6 +42,8 @@ inline bool isOpaque(std::uint32_t pixel) { return (pixel >> 24) != 0; }
 inline std::uint32_t mulhi(std::uint32_t a, std::uint32_t b) { return (a * b) >> 16; }
 inline std::uint32_t channel(std::uint32_t pixel, int c) { return (pixel >> (8 * c)) & 255u; }
 inline std::uint32_t roundedChannel(std::uint32_t fixed88) { return (fixed88 + 128) >> 8; }
+// roundedChannel(mulhi(x, 65535)): a channel under alpha 1, as alpha blending rounds it.
+inline std::uint32_t roundedOpaque(std::uint32_t fixed88) { return (fixed88 + 127) >> 8; }
 
 // Alpha blending of one channel: source term (8.8, already weighted) plus the kept destination.
 inline std::uint32_t blendOver(std::uint32_t sourceTerm, std::uint32_t dst, std::uint32_t keep) {
@@ -114,9 +116,9 @@ void filterAcrossPlain(std::uint16_t* out, const std::uint32_t* row, const Colum
                        const Paint& paint) {
     for (int k = from; k < columns.size(); ++k) {
         const std::uint32_t* pair = row + columns.index[k];
-        const std::uint16_t* weights = &columns.weights[8 * k];
+        const std::uint32_t weight0 = columns.weights[k] & 0xFFFFu, weight1 = columns.weights[k] >> 16;
         for (int c = 0; c < 4; ++c) {
-            std::uint32_t mixed = mulhi(channel(pair[0], c) << 8, weights[0]) + mulhi(channel(pair[1], c) << 8, weights[4]);
+            std::uint32_t mixed = mulhi(channel(pair[0], c) << 8, weight0) + mulhi(channel(pair[1], c) << 8, weight1);
             std::uint32_t factor = c < 3 ? paint.colour[c] : paint.alpha;
             out[4 * k + c] = std::uint16_t(mulhi(mixed, factor));
         }
@@ -142,7 +144,7 @@ void replaceFilteredPlain(std::uint32_t* dst, const std::uint16_t* upper, const 
         std::uint32_t out = 0;
         for (int c = 0; c < 3; ++c) {
             std::uint32_t mixed = mulhi(upper[4 * k + c], upperWeight) + mulhi(lower[4 * k + c], lowerWeight);
-            out |= roundedChannel(mulhi(mixed, 65535u)) << (8 * c);
+            out |= roundedOpaque(mixed) << (8 * c);
         }
         dst[k] = out;
     }
@@ -209,9 +211,17 @@ struct Sse2 {
         return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const V*>(row + index[0])),
                                   _mm_loadl_epi64(reinterpret_cast<const V*>(row + index[1])));
     }
+    // Both weights of a column spread over the lanes of its two pixels: four of each.
+    ALWAYS_INLINE static V spreadWeights(V weightPairs) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(weightPairs, 0x00), 0x55);
+    }
     // The weights matching liftLow(loadPairs(...)) and liftHigh(loadPairs(...)).
-    ALWAYS_INLINE static V evenWeights(const std::uint16_t* weights) { return load(weights); }
-    ALWAYS_INLINE static V oddWeights(const std::uint16_t* weights) { return load(weights + 8); }
+    ALWAYS_INLINE static V evenWeights(const std::uint32_t* weights) {
+        return spreadWeights(_mm_set1_epi32(int(weights[0])));
+    }
+    ALWAYS_INLINE static V oddWeights(const std::uint32_t* weights) {
+        return spreadWeights(_mm_set1_epi32(int(weights[1])));
+    }
 };
 
 #if PLINX_AVX2
@@ -258,12 +268,13 @@ struct Avx2 {
     AVX2_ONLY static V loadPairs(const std::uint32_t* row, const std::uint32_t* index) {
         return _mm256_set_m128i(Sse2::loadPairs(row, index + 2), Sse2::loadPairs(row, index));
     }
-    AVX2_ONLY static V evenWeights(const std::uint16_t* weights) {
-        return _mm256_set_m128i(Sse2::load(weights + 16), Sse2::load(weights));
+    AVX2_ONLY static V spreadWeights(const std::uint32_t* weights, int first, int second) {
+        V pairs = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(Sse2::load(weights)),
+                                              _mm256_setr_epi32(first, first, first, first, second, second, second, second));
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0x00), 0x55);
     }
-    AVX2_ONLY static V oddWeights(const std::uint16_t* weights) {
-        return _mm256_set_m128i(Sse2::load(weights + 24), Sse2::load(weights + 8));
-    }
+    AVX2_ONLY static V evenWeights(const std::uint32_t* weights) { return spreadWeights(weights, 0, 2); }
+    AVX2_ONLY static V oddWeights(const std::uint32_t* weights) { return spreadWeights(weights, 1, 3); }
 };
 #endif
 
@@ -383,13 +394,13 @@ ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row
     constexpr int STEP = S::PIXELS / 2;
     const V factor = S::lanes(paint.colour[0], paint.colour[1], paint.colour[2], paint.alpha);
     const std::uint32_t* index = columns.index.data();
-    const std::uint16_t* weights = columns.weights.data();
+    const std::uint32_t* weights = columns.weights.data();
     const int n = columns.size();
     int k = 0;
     for (; k + STEP <= n; k += STEP) {
         V pairs = S::loadPairs(row, index + k);
-        V evenTerms = S::mulhi(S::liftLow(pairs), S::evenWeights(weights + 8 * k));
-        V oddTerms = S::mulhi(S::liftHigh(pairs), S::oddWeights(weights + 8 * k));
+        V evenTerms = S::mulhi(S::liftLow(pairs), S::evenWeights(weights + k));
+        V oddTerms = S::mulhi(S::liftHigh(pairs), S::oddWeights(weights + k));
         V mixed = S::add16(S::lowQuads(evenTerms, oddTerms), S::highQuads(evenTerms, oddTerms));
         S::store(out + 4 * k, S::mulhi(mixed, factor));
     }
@@ -459,12 +470,14 @@ ALWAYS_INLINE void replaceFilteredSimd(std::uint32_t* dst, const std::uint16_t* 
     constexpr int HALF = 2 * S::PIXELS;
     const V upperWeights = S::splat16(65535u - lowerWeight);
     const V lowerWeights = S::splat16(lowerWeight);
-    const V colourOnes = S::lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
+    const V colourLanes = S::lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
+    const V almostHalf = S::splat16(127);
+    auto roundedOpaque = [&](V fixed88) { return S::shiftRight16(S::add16(S::bitAnd(fixed88, colourLanes), almostHalf), 8); };
     int k = 0;
     for (; k + S::PIXELS <= n; k += S::PIXELS) {
         V low = mixRows<S>(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
         V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, upperWeights, lowerWeights);
-        S::store(dst + k, S::packInOrder(rounded<S>(S::mulhi(low, colourOnes)), rounded<S>(S::mulhi(high, colourOnes))));
+        S::store(dst + k, S::packInOrder(roundedOpaque(low), roundedOpaque(high)));
     }
     replaceFilteredPlain(dst + k, upper + 4 * k, lower + 4 * k, lowerWeight, n - k);
 }
@@ -555,13 +568,11 @@ Paint makePaint(int red, int green, int blue, double alpha, bool light) {
 
 void ColumnSamples::assign(SampleStepper columns, int n) {
     index.resize(n);
-    weights.resize(8 * std::size_t(n));
-    constexpr std::uint64_t FOUR_LANES = 0x0001000100010001ull;
+    weights.resize(n);
     for (int k = 0; k < n; ++k, columns.next()) {
         index[k] = columns.index();
-        std::uint64_t next = columns.nextWeight();
-        std::uint64_t lanes[2] = {(65535u - next) * FOUR_LANES, next * FOUR_LANES};
-        std::memcpy(&weights[8 * std::size_t(k)], lanes, sizeof lanes);
+        std::uint32_t next = columns.nextWeight();
+        weights[k] = (65535u - next) | (next << 16);
     }
 }
 

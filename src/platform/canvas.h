@@ -78,19 +78,20 @@ public:
     std::uint32_t index() const { return std::uint32_t(clamped() >> 32); }
     std::uint16_t nextWeight() const { return std::uint16_t(clamped() >> 16); }
     void next() { position_ += delta_; }
+    bool operator==(const SampleStepper&) const = default;
 
 private:
     static constexpr double ONE = 4294967296.0;
     std::int64_t clamped() const { return std::clamp<std::int64_t>(position_, 0, limit_); }
     std::int64_t position_;
-    const std::int64_t delta_, limit_;
+    std::int64_t delta_, limit_;
 };
 
-// The source columns of a scaled draw, prepared once per draw: output pixel k mixes pixels index[k]
-// and index[k] + 1 with the weights in lanes 8k..8k+3 and 8k+4..8k+7.
+// The source columns of a scaled draw, prepared once per draw: output pixel k mixes pixels
+// index[k] and index[k] + 1, weighted by the low and the high half of weights[k].
 struct ColumnSamples {
     std::vector<std::uint32_t> index;
-    std::vector<std::uint16_t> weights;
+    std::vector<std::uint32_t> weights;
     void assign(SampleStepper columns, int n);
     int size() const { return int(index.size()); }
 };

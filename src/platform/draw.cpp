@@ -109,43 +109,83 @@ void drawFrameUnscaled(const ImageFrame& frame, double x, double y, const Paint&
     layOver(spans.data(), count, paint);
 }
 
-// The filtered rows of the draw under way; rows are asked for in rising order, two at a time.
+// The filtered rows of one frame under one paint and one set of column samples. Rows are kept in
+// slots by source row; a frame too big to keep whole reuses its slots as a draw moves down it
+// (rows are asked for in rising order, two at a time).
 class FilteredRows {
 public:
-    FilteredRows(const ImageFrame& frame, const ColumnSamples& columns, const Paint& paint)
-        : frame_(frame), columns_(columns), paint_(paint) {}
-
-    // The filtered source row, never evicting the row `keep` that the caller also holds.
-    const std::uint16_t* row(int sourceRow, int keep) {
-        for (Entry& entry : entries_) {
-            if (entry.sourceRow == sourceRow) return entry.lanes.data();
-        }
-        Entry& victim = entries_[0].sourceRow == keep ? entries_[1] : entries_[0];
-        victim.sourceRow = sourceRow;
-        filterAcross(victim.lanes.data(), sourcePixels(sourceRow), columns_, paint_);
-        return victim.lanes.data();
+    bool holds(const ImageFrame& frame, const Paint& paint, const SampleStepper& columns, int count) const {
+        return frame.serial != 0 && frame.serial == serial_ && samePaint(paint, paint_) && columns == columnsFrom_ &&
+               count == samples_.size();
     }
 
+    void reset(const ImageFrame& frame, const Paint& paint, const SampleStepper& columns, int count) {
+        frame_ = &frame;
+        serial_ = frame.serial;
+        paint_ = paint;
+        columnsFrom_ = columns;
+        samples_.assign(columns, count);
+        slots_ = std::clamp(MOST_LANES / (4 * count), 2, std::max(frame.height, 2));
+        lanes_.resize(std::size_t(slots_) * 4 * count);
+        slotRow_.assign(slots_, -1);
+    }
+
+    const std::uint16_t* row(int sourceRow) {
+        int slot = sourceRow % slots_;
+        std::uint16_t* lanes = &lanes_[std::size_t(slot) * 4 * samples_.size()];
+        if (slotRow_[slot] != sourceRow) {
+            filterAcross(lanes, sourcePixels(sourceRow), samples_, paint_);
+            slotRow_[slot] = sourceRow;
+        }
+        return lanes;
+    }
+
+    std::uint64_t lastUse = 0;
+
 private:
-    struct Entry {
-        int sourceRow = -1;
-        std::array<std::uint16_t, 4 * SCREEN_WIDTH> lanes;
-    };
+    static constexpr int MOST_LANES = 1 << 18;
+
+    static bool samePaint(const Paint& a, const Paint& b) {
+        return std::equal(a.colour, a.colour + 3, b.colour) && a.alpha == b.alpha && a.light == b.light;
+    }
 
     // Filtering reads pixel i + 1 beside pixel i: a frame one pixel wide gets its pixel twice.
     const std::uint32_t* sourcePixels(int sourceRow) {
-        const std::uint32_t* pixels = &frame_.pixels[std::size_t(sourceRow) * frame_.width];
-        if (frame_.width >= 2) return pixels;
+        const std::uint32_t* pixels = &frame_->pixels[std::size_t(sourceRow) * frame_->width];
+        if (frame_->width >= 2) return pixels;
         narrowRow_ = {pixels[0], pixels[0]};
         return narrowRow_.data();
     }
 
-    const ImageFrame& frame_;
-    const ColumnSamples& columns_;
-    const Paint& paint_;
+    const ImageFrame* frame_ = nullptr;
+    std::uint64_t serial_ = 0;
+    Paint paint_{};
+    SampleStepper columnsFrom_{0, 0, 0};
+    ColumnSamples samples_;
+    int slots_ = 2;
+    std::vector<std::uint16_t> lanes_;
+    std::vector<int> slotRow_;
     std::array<std::uint32_t, 2> narrowRow_{};
-    std::array<Entry, 2> entries_;
 };
+
+// The filtered rows of the last few scaled draws. A draw of the same frame with the same paint and
+// the same column samples as one of them (the title floor's tiles along a row, drawn a column at a
+// time) finds its rows filtered already.
+FilteredRows& filteredRowsFor(const ImageFrame& frame, const Paint& paint, const SampleStepper& columns, int count) {
+    static std::array<FilteredRows, 12> kept;
+    static std::uint64_t uses = 0;
+    FilteredRows* found = nullptr;
+    for (FilteredRows& rows : kept) {
+        if (rows.holds(frame, paint, columns, count)) found = &rows;
+    }
+    if (found == nullptr) {
+        found = &*std::min_element(kept.begin(), kept.end(),
+                                   [](const FilteredRows& a, const FilteredRows& b) { return a.lastUse < b.lastUse; });
+        found->reset(frame, paint, columns, count);
+    }
+    found->lastUse = ++uses;
+    return *found;
+}
 
 void drawFrameScaled(const ImageFrame& frame, double x, double y, double scaleX, double scaleY, const Paint& paint) {
     if (scaleX <= 0 || scaleY <= 0) return;
@@ -153,18 +193,15 @@ void drawFrameScaled(const ImageFrame& frame, double x, double y, double scaleX,
     PixelRange rows = covered(y, y + frame.height * scaleY, SCREEN_HEIGHT);
     if (columns.empty() || rows.empty()) return;
 
-    static ColumnSamples columnSamples;
-    columnSamples.assign(SampleStepper((columns.begin + 0.5 - x) / scaleX - 0.5, 1.0 / scaleX, frame.width),
-                         columns.size());
+    FilteredRows& filtered = filteredRowsFor(
+        frame, paint, SampleStepper((columns.begin + 0.5 - x) / scaleX - 0.5, 1.0 / scaleX, frame.width), columns.size());
     SampleStepper sourceRows((rows.begin + 0.5 - y) / scaleY - 0.5, 1.0 / scaleY, frame.height);
-
-    FilteredRows filtered(frame, columnSamples, paint);
     const bool coversFully = !paint.light && paint.alpha == 65535;  // opaque pixels replace the frame
     for (int screenY = rows.begin; screenY < rows.end; ++screenY, sourceRows.next()) {
         int upperRow = int(sourceRows.index());
         int lowerRow = std::min(upperRow + 1, frame.height - 1);
-        const std::uint16_t* upper = filtered.row(upperRow, lowerRow);
-        const std::uint16_t* lower = filtered.row(lowerRow, upperRow);
+        const std::uint16_t* upper = filtered.row(upperRow);
+        const std::uint16_t* lower = filtered.row(lowerRow);
         std::uint32_t* dst = frameBeingDrawn.row(screenY) + columns.begin;
         if (coversFully && frame.rowCover[upperRow].solid && frame.rowCover[lowerRow].solid) {
             replaceFiltered(dst, upper, lower, sourceRows.nextWeight(), columns.size());
@@ -204,7 +241,10 @@ void drawTextGlyphs(double x, double y, const std::string& text, const Paint& pa
     // Edge m lies m font pixels to the right of x: glyph k's column c spans edges 8k + c and 8k + c + 1.
     static std::vector<int> columnEdges;
     columnEdges.resize(glyphs.size() * GLYPH_WIDTH + 1);
-    for (std::size_t m = 0; m < columnEdges.size(); ++m) columnEdges[m] = firstCovered(x + double(m) * current.scaleX);
+    const int firstEdge = firstCovered(x);
+    for (std::size_t m = 0; m < columnEdges.size(); ++m) {
+        columnEdges[m] = current.scaleX == 1.0 ? firstEdge + int(m) : firstCovered(x + double(m) * current.scaleX);
+    }
 
     // At scale 1 across, a line of text wholly on screen is drawn a row of glyph cells at a time.
     const bool cellsSideBySide = current.scaleX == 1.0 && columnEdges.front() >= 0 && columnEdges.back() <= SCREEN_WIDTH;

@@ -79,7 +79,9 @@ std::uint32_t keyed(std::uint32_t rgb) {
 // cell outside the picture stay see-through.
 ImageFrame cutFrame(int width, int height, const std::vector<std::uint32_t>& rgb, int frameWidth,
                     int frameHeight, int index) {
+    static std::uint64_t framesMade = 0;
     ImageFrame frame;
+    frame.serial = ++framesMade;
     frame.width = frameWidth;
     frame.height = frameHeight;
     frame.pixels.assign(std::size_t(frameWidth) * frameHeight, 0u);

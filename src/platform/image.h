@@ -12,6 +12,9 @@ struct ImageFrame {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    // Names these pixels for the compositor's caches: a frame is not changed once it is made, and
+    // every frame made gets a new serial (0 for one put together by hand: never cached).
+    std::uint64_t serial = 0;
     // Per row, the [begin, end) column runs of opaque pixels, for the fast paths.
     std::vector<std::vector<std::pair<int, int>>> opaqueRuns;
     // Per row, in one block: from the first opaque pixel to past the last (empty when there is none),
