@@ -211,14 +211,30 @@ void drawWithCompositor(const std::vector<Draw>& draws) {
     resetDrawState();
 }
 
-void benchmarkOwn(benchmark::State& state, std::vector<Draw> (*makeFrame)()) {
+// Share of the frame's pixels that are not black: the two renderers should roughly agree.
+double litShare(const std::uint32_t* pixels) {
+    int lit = 0;
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) lit += (pixels[i] & 0x00FFFFFFu) != 0;
+    return double(lit) / (SCREEN_WIDTH * SCREEN_HEIGHT);
+}
+
+void benchmarkOwn(benchmark::State& state, std::vector<Draw> (*makeFrame)(), Simd level) {
+    if (!simdAvailable(level)) {
+        state.SkipWithError("this processor lacks that instruction set");
+        return;
+    }
+    const Simd best = simdInUse();
+    useSimd(level);
     std::vector<Draw> draws = makeFrame();
     resetDrawState();
     for (auto _ : state) {
+        screen().clear();
         drawWithCompositor(draws);
         benchmark::DoNotOptimize(screen().pixels.data());
-        screen().clear();
     }
+    state.counters["lit"] = litShare(screen().pixels.data());
+    screen().clear();
+    useSimd(best);
 }
 
 // ---- SDL2's software renderer --------------------------------------------------------------------
@@ -345,15 +361,25 @@ void benchmarkSdlSoftware(benchmark::State& state, std::vector<Draw> (*makeFrame
         sdl.drawFrame(draws);
         benchmark::DoNotOptimize(sdl.pixels());
     }
+    state.counters["lit"] = litShare(static_cast<const std::uint32_t*>(sdl.pixels()));
 }
 
+// "own" uses the best instruction set of the processor; own_sse2 and own_plain show what a
+// processor without AVX2, or without SIMD, would take.
 const bool registered = [] {
-    benchmark::RegisterBenchmark("BM_TitleFrame/own", benchmarkOwn, titleFrame)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TitleFrame/sdl_software", benchmarkSdlSoftware, titleFrame)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PlayFrame/own", benchmarkOwn, playFrame)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PlayFrame/sdl_software", benchmarkSdlSoftware, playFrame)
-        ->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, std::vector<Draw> (*)()> frames[] = {{"BM_TitleFrame", titleFrame},
+                                                                     {"BM_PlayFrame", playFrame}};
+    for (auto [name, makeFrame] : frames) {
+        std::string prefix = std::string(name) + "/";
+        benchmark::RegisterBenchmark((prefix + "own").c_str(), benchmarkOwn, makeFrame, simdInUse())
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "sdl_software").c_str(), benchmarkSdlSoftware, makeFrame)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "own_sse2").c_str(), benchmarkOwn, makeFrame, Simd::SSE2)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((prefix + "own_plain").c_str(), benchmarkOwn, makeFrame, Simd::PLAIN)
+            ->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

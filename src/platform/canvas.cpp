@@ -536,15 +536,19 @@ Simd bestSimd() {
     return PLINX_SSE2 ? Simd::SSE2 : Simd::PLAIN;
 }
 
-Simd simdLevel = bestSimd();
+// The level in use; made on first use, so that it is right even for other files' static objects.
+Simd& simdLevel() {
+    static Simd level = bestSimd();
+    return level;
+}
 
 // The kernels of the level in use; nullptr for the plain code.
 const Kernels* kernels() {
 #if PLINX_AVX2
-    if (simdLevel == Simd::AVX2) return &AVX2_KERNELS;
+    if (simdLevel() == Simd::AVX2) return &AVX2_KERNELS;
 #endif
 #if PLINX_SSE2
-    if (simdLevel == Simd::SSE2) return &SSE2_KERNELS;
+    if (simdLevel() == Simd::SSE2) return &SSE2_KERNELS;
 #endif
     return nullptr;
 }
@@ -636,6 +640,6 @@ bool simdAvailable(Simd level) {
     return false;
 }
 
-void useSimd(Simd level) { simdLevel = simdAvailable(level) ? level : Simd::PLAIN; }
+void useSimd(Simd level) { simdLevel() = simdAvailable(level) ? level : Simd::PLAIN; }
 
-Simd simdInUse() { return simdLevel; }
+Simd simdInUse() { return simdLevel(); }
