@@ -8,6 +8,7 @@
 // The SIMD kernels are written once, over a small set of vector operations (Sse2, Avx2) of 4 or 8
 // pixels; the AVX2 ones are compiled for that instruction set alone and chosen when the processor
 // has it.
+
 // Tests run unoptimised builds and spend most of their time drawing, so this file is optimised in
 // every build.
 #if !defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)

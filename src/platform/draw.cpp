@@ -4,6 +4,7 @@
 // top edge counts, on its right or bottom edge does not). An unscaled image is therefore placed at
 // the nearest whole pixel (halves round down) and copied pixel for pixel; a scaled image samples
 // its frame bilinearly at each covered pixel's centre, clamped at the frame's edges.
+
 // Tests run unoptimised builds and spend most of their time drawing, so this file is optimised in
 // every build.
 #if !defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
@@ -41,7 +42,7 @@ PixelRange covered(double from, double to, int limit) {
 
 // The paint of the drawing state. Screens switch between a few states (tint, shadow, white) over
 // and over, so the last few paints are kept.
-const Paint& currentPaint() {
+Paint currentPaint() {
     struct Kept {
         int red = -1, green = 0, blue = 0, blend = 0;
         double alpha = 0;
@@ -298,10 +299,11 @@ void drawImage(const Image& image, double x, double y, int frame) {
     record(DrawCall::IMAGE, image.name, frame, x, y, image.frameWidth * current.scaleX,
            image.frameHeight * current.scaleY);
     if (frame < 0 || frame >= image.frameCount()) return;
-    const Paint& paint = currentPaint();
+    const Paint paint = currentPaint();
     if (paint.alpha == 0) return;  // nothing shows, whatever the blend
     const ImageFrame& pixels = image.frames[frame];
-    if (pixels.width == 0 || pixels.height == 0) return;
+    // Only frames cut by imageFromPixels or loadImage carry what the compositor needs.
+    if (pixels.width == 0 || pixels.height == 0 || int(pixels.rowCover.size()) != pixels.height) return;
     if (current.scaleX == 1.0 && current.scaleY == 1.0) {
         drawFrameUnscaled(pixels, x, y, paint);
     } else {
@@ -313,7 +315,7 @@ void drawRect(double x, double y, double width, double height) {
     x += current.originX;
     y += current.originY;
     record(DrawCall::RECT, "", 0, x, y, width * current.scaleX, height * current.scaleY);
-    const Paint& paint = currentPaint();
+    const Paint paint = currentPaint();
     if (paint.alpha == 0) return;
     PixelRange columns = covered(x, x + width * current.scaleX, SCREEN_WIDTH);
     PixelRange rows = covered(y, y + height * current.scaleY, SCREEN_HEIGHT);
@@ -327,7 +329,7 @@ void drawText(double x, double y, const std::string& text) {
     x += current.originX;
     y += current.originY;
     record(DrawCall::TEXT, text, 0, x, y, textWidth(text) * current.scaleX, GLYPH_HEIGHT * current.scaleY);
-    const Paint& paint = currentPaint();
+    const Paint paint = currentPaint();
     if (paint.alpha == 0) return;
     drawTextGlyphs(x, y, text, paint);
 }
