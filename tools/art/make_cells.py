@@ -88,22 +88,23 @@ CRACKS = [
         [(10, 22), (13, 21), (16, 23), (19, 22), (22, 25), (25, 24), (29, 26)],
         [(19, 22), (20, 19)],
     ],
-    # 7: a broken ring with short radial cracks (a heavy blow)
+    # 7: a crack from the lower left corner forking in two towards the top and the right edge,
+    # with a wedge chipped out of the floor where the two arms part
     [
-        [(9, 10), (13, 7), (18, 7), (22, 9), (24, 14), (23, 19), (20, 23), (15, 24), (10, 22), (8, 17), (9, 13)],
-        [(13, 7), (11, 3)],
-        [(24, 14), (29, 13)],
-        [(20, 23), (23, 28)],
-        [(8, 17), (3, 19)],
-        [(18, 7), (21, 4)],
-        [(15, 24), (14, 29)],
-        [(16, 15), (18, 13), (17, 11)],
-        [(16, 15), (14, 17)],
+        [(2, 29), (5, 26), (7, 26), (9, 22), (12, 20), (14, 20), (16, 16)],
+        [(16, 16), (16, 12), (18, 10), (18, 7), (21, 4), (22, 2)],
+        [(16, 16), (20, 16), (22, 14), (25, 15), (27, 13), (29, 13)],
+        [(9, 22), (6, 20), (5, 17)],
+        [(18, 10), (14, 8), (12, 9)],
     ],
 ]
 
+# Chipped-out pieces (filled polygons) per crack pattern, in the same order as CRACKS.
+CHIPS = [[], [], [], [[(16, 16), (16, 12), (18, 10), (20, 12), (22, 14), (20, 16)]]]
+
 CRACK_DARK = (26, 24, 28)
-CRACK_LIGHT = (128, 128, 134)
+CRACK_LIGHT = (150, 148, 156)
+CHIP_FACE = (92, 90, 98)   # the rough broken face inside a chipped-out piece
 
 
 def parse(text, width):
@@ -217,15 +218,32 @@ def web_frame():
     return a
 
 
-def crack_frame(lines):
-    img = Image.new("RGB", (32, 32))
-    d = ImageDraw.Draw(img)
-    # a light lip below/right of each crack, like a chipped edge catching the light
+def crack_frame(lines, chips):
+    """A crack drawn as a bevelled fracture: a dark 1-pixel core, with a light 1-pixel chipped
+    edge below a flat stretch or right of a steep one, so it reads on dark and bright floors."""
+    core = Image.new("L", (32, 32))
+    lip = Image.new("L", (32, 32))
+    dc, dl = ImageDraw.Draw(core), ImageDraw.Draw(lip)
     for pl in lines:
-        d.line([(x, y + 1) for x, y in pl], fill=CRACK_LIGHT)
-    for pl in lines:
-        d.line(pl, fill=CRACK_DARK)
-    a = np.array(img)
+        dc.line(pl, fill=255)
+        for (x0, y0), (x1, y1) in zip(pl, pl[1:]):
+            ox, oy = (0, 1) if abs(x1 - x0) >= abs(y1 - y0) else (1, 0)
+            dl.line([(x0 + ox, y0 + oy), (x1 + ox, y1 + oy)], fill=255)
+    chip = Image.new("L", (32, 32))
+    dh = ImageDraw.Draw(chip)
+    for poly in chips:
+        dh.polygon(poly, fill=255)
+        dl.polygon([(x + 1, y + 1) for x, y in poly], fill=255)
+    chip = np.array(chip) > 0
+    # the chip's face: its inside, one pixel in from the dark rim on every side
+    p = np.pad(chip, 1)
+    face = chip & p[:-2, 1:-1] & p[2:, 1:-1] & p[1:-1, :-2] & p[1:-1, 2:]
+    core = (np.array(core) > 0) | chip
+    lip = (np.array(lip) > 0) & ~core
+    a = np.zeros((32, 32, 3), np.uint8)
+    a[lip] = CRACK_LIGHT
+    a[core] = CRACK_DARK
+    a[face] = CHIP_FACE
     a[0, :] = 0
     a[31, :] = 0
     a[:, 0] = 0
@@ -258,7 +276,7 @@ def main():
         egg_frame(),
         web_frame(),
         feather_frame(),
-    ] + [crack_frame(c) for c in CRACKS]
+    ] + [crack_frame(c, h) for c, h in zip(CRACKS, CHIPS)]
     for f in frames:
         vis = f.max(axis=2) > 0
         assert not vis[0].any() and not vis[31].any()
