@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -137,9 +138,27 @@ SdlBackend::~SdlBackend() {
     SDL_Quit();
 }
 
+// Drivers that show nothing to a player; SDL falls back on them when there is no display.
+bool isInvisibleDriver(const char* name) {
+    return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+                    std::strcmp(name, "evdev") == 0);
+}
+
 bool SdlBackend::openDisplay() {
+    // Without an X11 or Wayland display the game says so plainly instead of running unseen; a player
+    // on a bare console can still name a driver in SDL_VIDEODRIVER.
+    bool driverChosenByUser = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!driverChosenByUser && !displayNamed) {
+        lastError = "no X11 or Wayland display: DISPLAY and WAYLAND_DISPLAY are not set";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         lastError = SDL_GetError();
+        return false;
+    }
+    if (!driverChosenByUser && isInvisibleDriver(SDL_GetCurrentVideoDriver())) {
+        lastError = "the X11 or Wayland display could not be opened";
         return false;
     }
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -233,7 +252,12 @@ void SdlBackend::toggleFullscreen() {
     }
 }
 
-std::uint32_t SdlBackend::milliseconds() { return SDL_GetTicks(); }
+// Milliseconds of the system's steady clock (counted from boot), not from the program's start:
+// the random source is seeded from this clock, and every start must play a different game.
+std::uint32_t SdlBackend::milliseconds() {
+    auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
+    return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count());
+}
 
 void SdlBackend::pumpEvents() {
     SDL_Event event;

@@ -435,6 +435,7 @@ def first_game(game):
     duck = screen.duck()
     if not screen.arrows_point_at(duck):
         raise Failure(f"the red arrows do not point at the duck in {duck}")
+    first_level = (baddie, duck)
 
     # Both switches of the display mode before the first move: the level must still be waiting.
     tap("alt+Return")
@@ -485,13 +486,14 @@ def first_game(game):
     title = wait_for(Screen.title_panel, 15, "the title did not return after the game-over screen")
     if title.taken - shown < 4.0:
         raise Failure(f"the game-over screen lasted only {title.taken - shown:.2f} s")
-    return title
+    return title, first_level
 
 
 def second_game(game):
     """Left Control starts; the duck walks until it has picked up an egg, starting again after a baddie
     has caught it."""
     screen, _ = start_level("Control_L")
+    first_level = (placement(game.lines()[0]), screen.duck())
     deadline = time.monotonic() + 45
     while True:
         if time.monotonic() > deadline:
@@ -501,7 +503,7 @@ def second_game(game):
             time.sleep(0.1)  # a lost life: the level slides out and in again
             continue
         if not screen.score_is_zero():
-            return screen
+            return screen, first_level
         duck = screen.duck()
         if duck is None:
             time.sleep(0.1)  # walking or dying: look again
@@ -554,7 +556,7 @@ def full_cycle(binary, work):
     if title.white_rows_of_table():
         raise Failure("a table row is highlighted before any game")
 
-    first_game(game)
+    _, first_level_of_run_1 = first_game(game)
     title = wait_for(lambda s: s.title_panel() and not s.table_rows_without_colour(), 10,
                      "the table did not show again after the first game")
     if title.white_rows_of_table():
@@ -581,7 +583,10 @@ def full_cycle(binary, work):
         if file.read() != prepared_bytes:
             raise Failure("starting the game rewrote an existing table file")
 
-    second_game(game)
+    _, first_level_of_run_2 = second_game(game)
+    if first_level_of_run_2 == first_level_of_run_1:
+        raise Failure(f"two starts of the program built the same first level {first_level_of_run_1}: "
+                      "the random source is not seeded afresh")
     tap("Escape")
     wait_for(Screen.name_entry, 20, "a score above the eighth entry did not open the name entry")
     xdotool("type", "--delay", "80", "e2e Duck")
