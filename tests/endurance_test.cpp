@@ -123,6 +123,9 @@ TEST_F(Endurance, RandomPlayKeepsEveryInvariantWithoutGrowing) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(frame, frames);
     if (memoryAfterWarmUp > 0) {
-        EXPECT_LT(residentKilobytes() - memoryAfterWarmUp, 8 * 1024) << "memory grew during play";
+        long memoryAtEnd = residentKilobytes();
+        RecordProperty("resident_kb_after_warm_up", int(memoryAfterWarmUp));
+        RecordProperty("resident_kb_at_end", int(memoryAtEnd));
+        EXPECT_LT(memoryAtEnd - memoryAfterWarmUp, 8 * 1024) << "memory grew during play";
     }
 }
