@@ -130,6 +130,12 @@ class Screen:
             return None
         return (int(c) + 1, int(r) + 1)
 
+    def cell_is_bare(self, cell):
+        """Only floor shows in the middle of the cell (the neighbours' shadows fall on its top and left)."""
+        x, y = cell_origin(cell)
+        middle = self.pixels[y + 8:y + 26, x + 8:x + 26].reshape(-1, 3)
+        return bool(np.all(middle == middle[0]))
+
     def duck_gone_from(self, cell):
         return self.duck_likeness()[cell[1] - 1, cell[0] - 1] < 0.2
 
@@ -493,7 +499,11 @@ def second_game(game):
     """Left Control starts; the duck walks until it has picked up an egg, starting again after a baddie
     has caught it."""
     screen, _ = start_level("Control_L")
-    first_level = (placement(game.lines()[0]), screen.duck())
+    baddie = placement(game.lines()[0])
+    first_level = (baddie, screen.duck())
+    if screen.cell_is_bare(baddie):
+        raise Failure(f"the baddie placed in {baddie} is not shown there")
+    baddie_moved = False
     deadline = time.monotonic() + 45
     while True:
         if time.monotonic() > deadline:
@@ -502,7 +512,16 @@ def second_game(game):
         if not screen.field_in_place():
             time.sleep(0.1)  # a lost life: the level slides out and in again
             continue
+        # Once the duck has moved the baddie wakes up and leaves its cell sooner or later; a lost life
+        # places it afresh.
+        latest = placement(game.lines()[-1])
+        if latest != baddie:
+            baddie, baddie_moved = latest, False
+        baddie_moved = baddie_moved or screen.cell_is_bare(baddie)
         if not screen.score_is_zero():
+            if not baddie_moved:
+                wait_for(lambda s: s.cell_is_bare(baddie), 10,
+                         f"the baddie never left its cell {baddie} after the duck had moved")
             return screen, first_level
         duck = screen.duck()
         if duck is None:
