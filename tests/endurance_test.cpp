@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -15,7 +14,7 @@
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
-#include "test_support.h"
+#include "hiscore_test_support.h"
 
 namespace {
 // Frames to run: PLINX_ENDURANCE_FRAMES, or a short run for every test pass.
@@ -83,22 +82,8 @@ private:
     std::mt19937 dice;
 };
 
-class Endurance : public GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        home = std::filesystem::current_path();
-        workDir = std::filesystem::temp_directory_path() / ("plinx-endurance-" + std::to_string(getpid()));
-        std::filesystem::create_directories(workDir);
-        std::filesystem::current_path(workDir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(workDir);
-        GameTest::TearDown();
-    }
-    std::filesystem::path home, workDir;
-};
+// The whole program runs in a scratch directory, where it keeps its high-score file.
+class Endurance : public HiscoreDirTest {};
 }  // namespace
 
 TEST_F(Endurance, RandomPlayKeepsEveryInvariantWithoutGrowing) {

@@ -5,22 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
 #include "hiscore/hiscore_table.h"
 #include "shell/game_state.h"
-#include "test_support.h"
+#include "hiscore_test_support.h"
 
 namespace {
-std::string fileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void fillTable(const std::string& name) {
     for (int slot = 0; slot < HISCORE_ENTRIES; ++slot) {
         game.hiscores[slot] = makeEntry(nameField(name), scoreField(1000 - slot));
@@ -28,30 +20,15 @@ void fillTable(const std::string& name) {
 }
 }  // namespace
 
-class SaveKill : public GameTest {
-protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        home = std::filesystem::current_path();
-        workDir = std::filesystem::temp_directory_path() / ("plinx-savekill-" + std::to_string(getpid()));
-        std::filesystem::create_directories(workDir);
-        std::filesystem::current_path(workDir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(home);
-        std::filesystem::remove_all(workDir);
-        GameTest::TearDown();
-    }
-    std::filesystem::path home, workDir;
-};
+class SaveKill : public HiscoreDirTest {};
 
 TEST_F(SaveKill, TheFileIsAlwaysAWholeTable) {
     fillTable("OLD");
     ASSERT_TRUE(saveHiscores());
-    const std::string oldTable = fileBytes(HISCORE_FILE);
+    const std::string oldTable = readBytes(HISCORE_FILE);
     fillTable("NEW");
     ASSERT_TRUE(saveHiscores());
-    const std::string newTable = fileBytes(HISCORE_FILE);
+    const std::string newTable = readBytes(HISCORE_FILE);
     ASSERT_EQ(oldTable.size(), 650u);
     ASSERT_NE(oldTable, newTable);
 
@@ -69,7 +46,7 @@ TEST_F(SaveKill, TheFileIsAlwaysAWholeTable) {
         usleep(std::uniform_int_distribution<int>(0, 4000)(dice));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
-        const std::string now = fileBytes(HISCORE_FILE);
+        const std::string now = readBytes(HISCORE_FILE);
         ASSERT_TRUE(now == oldTable || now == newTable) << "round " << round << ": " << now.size() << " bytes";
     }
 }

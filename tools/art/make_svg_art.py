@@ -1,6 +1,6 @@
-# Makes assets/big_duck.png (247 x 275), the title screen's running sailor duck, from tools/art/big_duck.svg.
-"""Rasterises big_duck.svg at 4x with rsvg-convert on a transparent background,
-then shrinks it to 247 x 275: box filter on premultiplied alpha, a pixel is
+# Makes the two large pictures from hand-written SVG: assets/logo.png and assets/big_duck.png.
+"""Rasterises each SVG at 4x with rsvg-convert on a transparent background,
+then shrinks it to its size: box filter on premultiplied alpha, a pixel is
 opaque in its own colour where coverage is at least 50% and black (see-through)
 elsewhere, and no visible pixel is left darker than 16."""
 import os
@@ -12,7 +12,12 @@ from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.join(HERE, "..", "..", "assets")
-W, H, SCALE = 247, 275, 4
+SCALE = 4
+# source, picture, width, height
+PICTURES = [
+    ("logo.svg", "logo.png", 376, 76),  # the hand-lettered title
+    ("big_duck.svg", "big_duck.png", 247, 275),  # the running duck of the title screen
+]
 
 
 def render(svg, w, h, scale):
@@ -41,9 +46,10 @@ def finish(rgba, w, h, scale):
 
 
 def main():
-    rgba = render(os.path.join(HERE, "big_duck.svg"), W, H, SCALE)
-    out = finish(rgba, W, H, SCALE)
-    Image.fromarray(out, "RGB").save(os.path.join(ASSETS, "big_duck.png"))
+    for source, picture, w, h in PICTURES:
+        rgba = render(os.path.join(HERE, source), w, h, SCALE)
+        out = finish(rgba, w, h, SCALE)
+        Image.fromarray(out, "RGB").save(os.path.join(ASSETS, picture))
 
 
 if __name__ == "__main__":
