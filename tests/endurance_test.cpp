@@ -99,6 +99,9 @@ TEST_F(Endurance, RandomPlayKeepsEveryInvariantWithoutGrowing) {
         ASSERT_LT(game.actors.size(), 200) << "actors pile up";
         ASSERT_LT(mixer().voiceCount(), 400) << "voices pile up";
         player.play(backend);
+        // The backend's own records of sounds and traces would otherwise grow without end.
+        backend.soundsPlayed.clear();
+        backend.lines.clear();
     };
     loadHiscores();
     try {
