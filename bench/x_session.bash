@@ -1,0 +1,46 @@
+# Shared steps of the start-up and pacing scripts: a private X server and the real game started in a fresh directory.
+# Sourced with $1 the build directory (holding plinx and bench/libplinx-present-probe.so).
+
+set -eu
+BUILD="$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)"
+GAME="$BUILD/plinx"
+PROBE="$BUILD/bench/libplinx-present-probe.so"
+[ -x "$GAME" ] && [ -f "$PROBE" ] || { echo "build plinx and plinx-present-probe in $BUILD first" >&2; exit 1; }
+WORK="$(mktemp -d)"
+XVFB_PID=""
+
+cleanup() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+start_x() {
+    for n in $(seq 110 139); do
+        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+            Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+            XVFB_PID=$!
+            export DISPLAY=":$n"
+            for _ in $(seq 1 100); do
+                xdpyinfo >/dev/null 2>&1 && return 0
+                sleep 0.05
+            done
+            echo "Xvfb did not start on :$n" >&2
+            exit 1
+        fi
+    done
+    echo "no free X display number" >&2
+    exit 1
+}
+
+# Runs the game with the probe in the work directory until the probe has its frames and ends it.
+# $1: frames to time. The clock is read just before the game is started, so exec and loading count.
+run_probed() {
+    (cd "$WORK" && PLINX_LAUNCH_NS="$(date +%s%N)" LD_PRELOAD="$PROBE" PLINX_PROBE_OUT="$WORK/probe" \
+        PLINX_PROBE_FRAMES="$1" PLINX_PROBE_EXIT=1 SDL_AUDIODRIVER=dummy exec "$GAME" >/dev/null 2>&1)
+}
+
+# Values of one figure from the probe's file, one a line.
+figure() { awk -v name="$1" '$1 == name { print $2 }' "$WORK/probe"; }
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
