@@ -571,14 +571,30 @@ Paint makePaint(int red, int green, int blue, double alpha, bool light) {
     return paint;
 }
 
+// The title makes a fresh table for each of its 72 logo strips every frame, 600 columns each, so the
+// clamping at the ends of the line is kept out of the stepping loops.
+void SampleStepper::fillTable(std::uint32_t* index, std::uint32_t* weights, int n) const {
+    auto put = [&](int k, std::int64_t position) {
+        index[k] = std::uint32_t(position >> 32);
+        std::uint32_t next = std::uint16_t(position >> 16);
+        weights[k] = (65535u - next) | (next << 16);
+    };
+    std::int64_t position = position_;
+    int k = 0;
+    for (; k < n && position < 0; ++k, position += delta_) put(k, 0);
+    int alongEnd = k;
+    if (position <= limit_) {
+        std::int64_t steps = delta_ > 0 ? (limit_ - position) / delta_ + 1 : std::int64_t(n);
+        alongEnd = int(std::min<std::int64_t>(n, k + steps));
+    }
+    for (; k < alongEnd; ++k, position += delta_) put(k, position);
+    for (; k < n; ++k) put(k, limit_);
+}
+
 void ColumnSamples::assign(SampleStepper columns, int n) {
     index.resize(n);
     weights.resize(n);
-    for (int k = 0; k < n; ++k, columns.next()) {
-        index[k] = columns.index();
-        std::uint32_t next = columns.nextWeight();
-        weights[k] = (65535u - next) | (next << 16);
-    }
+    columns.fillTable(index.data(), weights.data(), n);
 }
 
 void copySpans(const SourceSpan* spans, int count) {

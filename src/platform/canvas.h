@@ -79,6 +79,8 @@ public:
     std::uint16_t nextWeight() const { return std::uint16_t(clamped() >> 16); }
     void next() { position_ += delta_; }
     bool operator==(const SampleStepper&) const = default;
+    // The next n samples at once, as ColumnSamples holds them; the stepper itself does not move.
+    void fillTable(std::uint32_t* index, std::uint32_t* weights, int n) const;
 
 private:
     static constexpr double ONE = 4294967296.0;

@@ -132,7 +132,7 @@ public:
     }
 
     const std::uint16_t* row(int sourceRow) {
-        int slot = sourceRow % slots_;
+        int slot = sourceRow < slots_ ? sourceRow : sourceRow % slots_;  // most frames fit whole
         std::uint16_t* lanes = &lanes_[std::size_t(slot) * 4 * samples_.size()];
         if (slotRow_[slot] != sourceRow) {
             filterAcross(lanes, sourcePixels(sourceRow), samples_, paint_);
