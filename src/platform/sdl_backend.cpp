@@ -11,6 +11,10 @@
 #include <cstring>
 #include <map>
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 #include "platform/canvas.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
@@ -88,6 +92,16 @@ void audioCallback(void*, Uint8* stream, int length) {
 }
 
 double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
+
+// Whether a hardware OpenGL driver could be at work. Without a graphics device OpenGL can only run
+// in software, and finding that out by trying costs a GL context (here 0.4 s of start-up and 65 MB).
+bool mayHaveGpu() {
+#ifdef __linux__
+    return access("/dev/dri", F_OK) == 0 || access("/dev/nvidiactl", F_OK) == 0;
+#else
+    return true;
+#endif
+}
 
 void sleepUntil(double deadline) {
     // Sleep most of the wait, then spin the last stretch: sleeps overshoot by up to a millisecond.
@@ -186,7 +200,7 @@ bool SdlBackend::openDisplay() {
 // own software renderer, so that one is preferred there.
 void SdlBackend::Impl::chooseRenderer() {
     const char* forced = std::getenv("SDL_RENDER_DRIVER");
-    if (!forced) {
+    if (!forced && mayHaveGpu()) {
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (renderer) {
             using GetString = const unsigned char* (*)(unsigned int);
@@ -199,8 +213,8 @@ void SdlBackend::Impl::chooseRenderer() {
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    if (!forced) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     renderer = SDL_CreateRenderer(window, -1, forced ? 0 : SDL_RENDERER_SOFTWARE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
 }
