@@ -134,7 +134,7 @@ struct SdlBackend::Impl {
     void chooseRenderer();
     void tryVsyncOnFiftyHertz();
     void pace();
-    void draw(const Canvas& frame);
+    void compose(const Canvas& frame);
     SDL_Rect letterbox(int outputWidth, int outputHeight) const;
     void ensureUpscaleTexture(int factor);
     void handle(const SDL_Event& event, SdlBackend& owner);
@@ -353,7 +353,8 @@ void SdlBackend::Impl::ensureUpscaleTexture(int factor) {
 }
 
 // Crisp at any size: nearest to a whole multiple of the frame, then linear to the exact size.
-void SdlBackend::Impl::draw(const Canvas& frame) {
+// Everything but the showing itself, which is left for the frame's moment.
+void SdlBackend::Impl::compose(const Canvas& frame) {
     SDL_UpdateTexture(frameTexture, nullptr, frame.pixels.data(), SCREEN_WIDTH * 4);
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
@@ -371,7 +372,7 @@ void SdlBackend::Impl::draw(const Canvas& frame) {
         SDL_SetRenderTarget(renderer, nullptr);
         SDL_RenderCopy(renderer, upscaleTexture, nullptr, &target);
     }
-    SDL_RenderPresent(renderer);
+    SDL_RenderFlush(renderer);
 }
 
 void SdlBackend::Impl::pace() {
@@ -382,9 +383,12 @@ void SdlBackend::Impl::pace() {
     sleepUntil(schedule.flipAt(nowMs()));
 }
 
+// The frame is uploaded and scaled while it waits for its moment, so that when the moment comes only
+// showing it is left: frames then appear at steadier intervals.
 void SdlBackend::present(const Canvas& frame) {
+    impl->compose(frame);
     impl->pace();
-    impl->draw(frame);
+    SDL_RenderPresent(impl->renderer);
     if (!impl->audio) {
         // Without a device the voices still run their course, so none piles up.
         static std::vector<std::int16_t> nowhere(MIX_RATE / 50);
