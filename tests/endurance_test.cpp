@@ -23,6 +23,16 @@ int framesWanted() {
     return text ? std::atoi(text) : 50000;
 }
 
+// The sanitizer's own books (allocation stacks, size-class caches) grow through a long run, so growth
+// is judged in plain builds; under the sanitizer a leak is caught at exit instead.
+constexpr bool underAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -114,6 +124,8 @@ TEST_F(Endurance, RandomPlayKeepsEveryInvariantWithoutGrowing) {
         long memoryAtEnd = residentKilobytes();
         RecordProperty("resident_kb_after_warm_up", int(memoryAfterWarmUp));
         RecordProperty("resident_kb_at_end", int(memoryAtEnd));
-        EXPECT_LT(memoryAtEnd - memoryAfterWarmUp, 8 * 1024) << "memory grew during play";
+        if (!underAddressSanitizer()) {
+            EXPECT_LT(memoryAtEnd - memoryAfterWarmUp, 8 * 1024) << "memory grew during play";
+        }
     }
 }
