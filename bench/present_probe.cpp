@@ -5,6 +5,7 @@
 //   PLINX_LAUNCH_NS     CLOCK_REALTIME in nanoseconds just before the game was started
 //   PLINX_PROBE_FRAMES  presents to time before the figures are written (1: the first frame only)
 //   PLINX_PROBE_EXIT    when set, the game is ended at once after the figures are written
+//   PLINX_PROBE_DUMP    when set, a file that gets each present's call and return time (monotonic ms)
 // The game's own SDL calls run unchanged: the probe only reads the clock around SDL_RenderPresent, and
 // marks the steps of start-up at SDL_Init, SDL_CreateWindow and SDL_SetWindowIcon (set right after
 // the assets are loaded).
@@ -95,6 +96,12 @@ struct Probe {
             describe(out, "entry_interval", entryIntervals);
         }
         if (out != stderr) std::fclose(out);
+        if (const char* dumpPath = std::getenv("PLINX_PROBE_DUMP")) {
+            if (FILE* dump = std::fopen(dumpPath, "w")) {
+                for (std::size_t i = 0; i < presents.size(); ++i) std::fprintf(dump, "%.4f %.4f\n", entries[i], presents[i]);
+                std::fclose(dump);
+            }
+        }
     }
 };
 

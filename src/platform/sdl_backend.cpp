@@ -103,15 +103,24 @@ bool mayHaveGpu() {
 #endif
 }
 
+// Tells the processor that this is a wait loop.
+void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 void sleepUntil(double deadline) {
     // Sleep most of the wait, then spin the last stretch: sleeps overshoot by up to a millisecond.
+    // The spin never sleeps, not even for zero time: in a virtual machine such a sleep can hand the
+    // processor back to the host and wake a millisecond or two late.
     for (;;) {
         double left = deadline - nowMs();
         if (left <= 0) return;
         if (left > 2.0) {
             SDL_Delay(Uint32(left - 1.5));
         } else {
-            SDL_Delay(0);
+            spinPause();
         }
     }
 }
