@@ -2,6 +2,7 @@
 # Sourced with $1 the build directory (holding plinx and bench/libplinx-present-probe.so).
 
 set -eu
+. "$(dirname "${BASH_SOURCE[0]}")/../tools/private_x.bash"
 BUILD="$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)"
 GAME="$BUILD/plinx"
 PROBE="$BUILD/bench/libplinx-present-probe.so"
@@ -15,23 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_x() {
-    for n in $(seq 110 139); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-            XVFB_PID=$!
-            export DISPLAY=":$n"
-            for _ in $(seq 1 100); do
-                xdpyinfo >/dev/null 2>&1 && return 0
-                sleep 0.05
-            done
-            echo "Xvfb did not start on :$n" >&2
-            exit 1
-        fi
-    done
-    echo "no free X display number" >&2
-    exit 1
-}
+start_x() { start_private_x 110 139 || exit 1; }
 
 # Runs the game with the probe in the work directory until the probe has its frames and ends it.
 # $1: frames to time. The clock is read just before the game is started, so exec and loading count.

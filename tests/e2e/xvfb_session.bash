@@ -2,6 +2,7 @@
 # Sourced by the tests; $1 of the test is the game binary.
 
 set -eu
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/private_x.bash"
 GAME="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 WORK="$(mktemp -d)"
 XVFB_PID=""
@@ -20,21 +21,7 @@ fail() {
     exit 1
 }
 
-start_x() {
-    for n in $(seq 70 99); do
-        if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-            Xvfb ":$n" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-            XVFB_PID=$!
-            export DISPLAY=":$n"
-            for _ in $(seq 1 100); do
-                xdpyinfo >/dev/null 2>&1 && return 0
-                sleep 0.05
-            done
-            fail "Xvfb did not start on :$n"
-        fi
-    done
-    fail "no free X display number"
-}
+start_x() { start_private_x 70 99 || fail "no private X server"; }
 
 # Starts the game in the work directory; its stdout and stderr go to files there.
 start_game() {
