@@ -136,7 +136,7 @@ TEST_F(HiscoreDirTest, DamagedOrMissingFilesStillGiveAFullTable) {
         SCOPED_TRACE(c.name);
         std::filesystem::path caseDirectory = directory / c.name;
         std::filesystem::create_directory(caseDirectory);
-        ASSERT_EQ(chdir(caseDirectory.c_str()), 0);
+        std::filesystem::current_path(caseDirectory);
         c.prepare();
         std::string fileBefore = readBytes(HISCORE_FILE);
         resetGameState();
@@ -156,7 +156,7 @@ TEST_F(HiscoreDirTest, DamagedOrMissingFilesStillGiveAFullTable) {
         c.checkDiskAfter();
         EXPECT_EQ(complaints.empty(), !c.complains) << complaints;
         EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), c.complains ? 1 : 0);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        std::filesystem::current_path(directory);
     }
 }
 

@@ -1,12 +1,10 @@
 // Helpers of the high-score tests: a fresh working directory per test, file bytes and plain entries.
 #pragma once
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 #include "hiscore/hiscore_table.h"
@@ -19,13 +17,12 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         home = std::filesystem::current_path();
-        char pattern[] = "/tmp/plinx-hiscores-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        directory = freshDirectory();
+        ASSERT_FALSE(directory.empty());
+        std::filesystem::current_path(directory);
     }
     void TearDown() override {
-        EXPECT_EQ(chdir(home.c_str()), 0);
+        std::filesystem::current_path(home);
         std::error_code ignored;
         std::filesystem::remove_all(directory, ignored);
         GameTest::TearDown();
@@ -33,6 +30,19 @@ protected:
 
     std::filesystem::path home;
     std::filesystem::path directory;
+
+private:
+    // A new empty directory in the system's temporary folder; empty when none could be made.
+    static std::filesystem::path freshDirectory() {
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                         ("plinx-hiscores-" + std::to_string(entropy()) + std::to_string(entropy()));
+            std::error_code error;
+            if (std::filesystem::create_directory(path, error)) return path;
+        }
+        return {};
+    }
 };
 
 // Empty when there is no such regular file.
