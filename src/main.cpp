@@ -1,8 +1,8 @@
 // Program entry: start-up, the intro, then the title screen until the player leaves with Escape.
-#include <cstdio>
-
 #include "hiscore/hiscore_table.h"
+#include "platform/desktop.h"
 #include "platform/draw.h"
+#include "platform/program_entry.h"
 #include "platform/random.h"
 #include "platform/sdl_backend.h"
 #include "shell/game_state.h"
@@ -15,7 +15,7 @@ int main(int, char**) {
     seedRandom(window.milliseconds());
 
     if (!window.openDisplay()) {
-        std::fprintf(stderr, "Plinx: cannot open a display (%s).\n", window.error().c_str());
+        reportFatalError("Plinx: cannot open a display (" + window.error() + ").");
         return 1;
     }
     setBlend(BLEND_ALPHA);

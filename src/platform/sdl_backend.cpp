@@ -16,6 +16,7 @@
 #endif
 
 #include "platform/canvas.h"
+#include "platform/desktop.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
@@ -171,9 +172,8 @@ bool SdlBackend::openDisplay() {
     // Without an X11 or Wayland display the game says so plainly instead of running unseen; a player
     // on a bare console can still name a driver in SDL_VIDEODRIVER.
     bool driverChosenByUser = std::getenv("SDL_VIDEODRIVER") != nullptr;
-    bool displayNamed = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!driverChosenByUser && !displayNamed) {
-        lastError = "no X11 or Wayland display: DISPLAY and WAYLAND_DISPLAY are not set";
+    if (std::string missing = missingDisplayReason(); !driverChosenByUser && !missing.empty()) {
+        lastError = missing;
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -205,8 +205,8 @@ bool SdlBackend::openDisplay() {
     return true;
 }
 
-// On a machine without a GPU the OpenGL renderer runs in software and costs more than SDL's
-// own software renderer, so that one is preferred there.
+// On a machine without a GPU the accelerated renderer (OpenGL, or Direct3D on Windows) runs in software
+// and costs more than SDL's own software renderer, so that one is preferred there.
 void SdlBackend::Impl::chooseRenderer() {
     const char* forced = std::getenv("SDL_RENDER_DRIVER");
     if (!forced && mayHaveGpu()) {
@@ -218,7 +218,7 @@ void SdlBackend::Impl::chooseRenderer() {
             const char* name = glGetString ? reinterpret_cast<const char*>(glGetString(GL_RENDERER_NAME)) : nullptr;
             bool softwareGl = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") ||
                                        std::strstr(name, "Software"));
-            if (!softwareGl) return;
+            if (!softwareGl && !rendererRunsOnSoftwareAdapter(renderer)) return;
             SDL_DestroyRenderer(renderer);
             renderer = nullptr;
         }

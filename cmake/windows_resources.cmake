@@ -1,0 +1,16 @@
+# The Windows program's resources (icon, version information, manifest) compiled into plinx.exe.
+enable_language(RC)
+set(PLINX_ICON "${CMAKE_SOURCE_DIR}/assets/plinx.ico")
+set(PLINX_MANIFEST "${CMAKE_SOURCE_DIR}/packaging/windows/plinx.manifest")
+if(PROJECT_VERSION)
+  set(PLINX_VERSION "${PROJECT_VERSION}")
+else()
+  set(PLINX_VERSION "1.0.0")
+endif()
+string(REGEX MATCHALL "[0-9]+" version_parts "${PLINX_VERSION}.0.0.0")
+list(SUBLIST version_parts 0 4 version_parts)
+list(JOIN version_parts "," PLINX_VERSION_COMMAS)
+configure_file("${CMAKE_SOURCE_DIR}/packaging/windows/plinx.rc.in" "${CMAKE_BINARY_DIR}/generated/plinx.rc" @ONLY)
+target_sources(plinx PRIVATE "${CMAKE_BINARY_DIR}/generated/plinx.rc")
+set_property(SOURCE "${CMAKE_BINARY_DIR}/generated/plinx.rc" APPEND PROPERTY OBJECT_DEPENDS
+             "${PLINX_ICON}" "${PLINX_MANIFEST}")

@@ -1,0 +1,54 @@
+#!/bin/bash
+# plinx.exe under Wine in a private X server: a start with no DISPLAY inside Windows still opens the
+# window; the whole cycle (title, a game, Escape, a game that earns a place, name entry, the table saved
+# over the old one byte for byte); a start where no window can be opened shows the error in a message box.
+# $1 is plinx.exe, in its build folder (the table cipher's key is read from the CMake cache there).
+. "$(dirname "$0")/../e2e/xvfb_session.bash"
+WINE_RUN="$(cd "$(dirname "$0")/../../tools/windows" && pwd)/wine-run"
+
+start_private_x 280 299 || fail "no private X server"
+
+intro_shows_text() { [ "$(brightness 640x60+0+140)" -gt 3 ]; }
+title_shows_panel() { [ "$(pixel 600 420)" = "30,30,80" ]; }
+# Wine keeps a server between programs; a window of the last one must be gone before the next starts.
+wine_settled() { wineserver -w; }
+
+# A player's double-click: plinx.exe in its own folder, started there. Windows has no DISPLAY variable;
+# the command interpreter removes the one Wine copies in from the Unix side.
+cp "$GAME" "$WORK/plinx.exe"
+(cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$WINE_RUN" cmd /c "set DISPLAY=&& set WAYLAND_DISPLAY=&& plinx.exe" \
+    >"$WORK/stdout" 2>"$WORK/stderr") &
+GAME_PID=$!
+WINDOW="$(timeout 60 xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "without DISPLAY no Plinx window appeared"
+xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+wait_for 30 "the intro never showed text" intro_shows_text
+xdotool key Escape
+wait_for 30 "the title screen never showed its panel" title_shows_panel
+[ "$(stat -c %s "$WORK/plinx.hsf")" -eq 650 ] || fail "the first start did not write a 650-byte table"
+xdotool key Escape
+expect_exit_status 0
+wine_settled
+
+# The whole cycle, driven by the same script as the Linux program's, through a launcher next to the exe.
+launcher="$(dirname "$GAME")/plinx-under-wine"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINE_RUN" "$GAME" >"$launcher"
+chmod +x "$launcher"
+mkdir "$WORK/cycle"
+/usr/bin/python3 "$(dirname "$0")/../../tools/e2e/plinx_e2e.py" full-cycle "$launcher" "$WORK/cycle" \
+    ${PLINX_E2E_KEEP:+--keep "$PLINX_E2E_KEEP"} || fail "the full cycle under Wine failed (above)"
+wine_settled
+
+# No window can be opened (here: a video driver that does not exist): the player reads why in a message
+# box, which stays until it is closed; the same line goes to standard error.
+rm -f "$WORK/plinx.hsf"
+(cd "$WORK" && SDL_VIDEODRIVER=no-such-driver exec "$WINE_RUN" plinx.exe >"$WORK/stdout" 2>"$WORK/stderr") &
+GAME_PID=$!
+BOX="$(timeout 60 xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "no message box appeared"
+sleep 1
+kill -0 "$GAME_PID" 2>/dev/null || fail "the program ended without waiting for the message box to be closed"
+xdotool windowactivate --sync "$BOX" 2>/dev/null || xdotool windowfocus --sync "$BOX" 2>/dev/null || true
+xdotool key --window "$BOX" Return
+expect_exit_status 1
+grep -q "cannot open a display" "$WORK/stderr" || fail "standard error did not say why: $(cat "$WORK/stderr")"
+[ ! -e "$WORK/plinx.hsf" ] || fail "a start without a window wrote the table"
+echo "PASS"
