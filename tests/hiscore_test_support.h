@@ -1,11 +1,13 @@
 // Helpers of the high-score tests: a fresh working directory per test, file bytes and plain entries.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "hiscore/hiscore_table.h"
 #include "shell/game_state.h"
@@ -44,6 +46,14 @@ private:
         return {};
     }
 };
+
+// The names in the directory, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Empty when there is no such regular file.
 inline std::string readBytes(const std::string& path) {
