@@ -7,6 +7,9 @@
 WINE_RUN="$(cd "$(dirname "$0")/../../tools/windows" && pwd)/wine-run"
 
 start_private_x 280 299 || fail "no private X server"
+# A Wine server left from programs run without a display would keep its display-less desktop (1024 x 768).
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 intro_shows_text() { [ "$(brightness 640x60+0+140)" -gt 3 ]; }
 title_shows_panel() { [ "$(pixel 600 420)" = "30,30,80" ]; }
