@@ -111,10 +111,10 @@ TEST(FontTest, GlyphsAreReadFromTheFontGridWithBit7Leftmost) {
     ASSERT_NE(glyphRows(32), nullptr);
     ASSERT_NE(glyphRows(127), nullptr);
     for (int row = 0; row < GLYPH_HEIGHT; ++row) EXPECT_EQ(glyphRows(' ')[row], 0) << row;
-    EXPECT_EQ(glyphRows('!')[4], 0x30);  // "..##...." in the first band
-    EXPECT_EQ(glyphRows('#')[6], 0xFE);  // "#######."
-    EXPECT_EQ(glyphRows('/')[4], 0x06);  // ".....##." in the second band
-    EXPECT_EQ(glyphRows('z')[6], 0xFE);  // in the last band
+    EXPECT_EQ(glyphRows('!')[3], 0x30);  // "..##...." in the first band
+    EXPECT_EQ(glyphRows('#')[5], 0xFE);  // "#######."
+    EXPECT_EQ(glyphRows('/')[3], 0x06);  // ".....##." in the second band
+    EXPECT_EQ(glyphRows('z')[5], 0xFE);  // in the last band
 }
 
 // First and last glyph rows holding ink; {-1, -1} for a blank glyph.
