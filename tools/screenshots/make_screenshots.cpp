@@ -16,24 +16,25 @@ namespace {
 constexpr int SEED = 7;                  // a level with eggs, a web and a baddie in the picture
 constexpr int INTRO_FRAMES = 120;        // the intro fades in, then Escape skips the rest
 constexpr int TITLE_FRAMES = 150;        // the logo has settled and the table is up
-constexpr int PLAY_FRAMES = 90;          // a few steps and a shift into the first level
+constexpr int PLAY_FRAMES = 84;          // a few steps, an egg and a shift into the first level
 constexpr int NAME_FRAMES = 40;          // the typed name stands in the box
 constexpr int FINAL_SCORE = 2350;        // enough for a place in the default table
 constexpr int FRAME_LIMIT = 20000;       // a script that lost its way ends here
 const std::string PLAYER_NAME = "DUCKY";
 
-// The player's keys while the first level is played, by frame since the level slid in.
+// The player's keys while the first level is played, by frame since the level slid in: up to the egg
+// above the duck, left along that row, then a shift of the column, carrying the cracks along.
 void playKeys(HeadlessBackend& keys, int frame) {
-    if (frame == 1) keys.press(KEY_RIGHT);
-    if (frame == 25) keys.release(KEY_RIGHT);
-    if (frame == 26) keys.press(KEY_DOWN);
-    if (frame == 44) keys.release(KEY_DOWN);
-    if (frame == 50) {
+    if (frame == 1) keys.press(KEY_UP);
+    if (frame == 24) keys.release(KEY_UP);
+    if (frame == 25) keys.press(KEY_LEFT);
+    if (frame == 60) keys.release(KEY_LEFT);
+    if (frame == 66) {
         keys.press(KEY_LEFT_CONTROL);
-        keys.press(KEY_LEFT);
+        keys.press(KEY_DOWN);
     }
-    if (frame == 52) {
-        keys.release(KEY_LEFT);
+    if (frame == 68) {
+        keys.release(KEY_DOWN);
         keys.release(KEY_LEFT_CONTROL);
     }
 }
