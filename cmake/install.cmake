@@ -28,7 +28,6 @@ add_custom_command(
   OUTPUT ${screenshot_paths}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${screenshot_dir}"
   COMMAND plinx-screenshots "${screenshot_dir}"
-  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
   DEPENDS plinx-screenshots
   COMMENT "Drawing the screenshots"
   VERBATIM)

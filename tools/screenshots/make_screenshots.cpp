@@ -1,6 +1,7 @@
 // Pictures of the real game for its catalogue entry: the title, a moment of play and the name entry,
 // drawn by the game's own screens on the headless backend while a fixed script plays the keys.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "hiscore/hiscore_table.h"
@@ -121,15 +122,21 @@ private:
 };
 }  // namespace
 
-// Usage: plinx-screenshots FOLDER. Run it where a high-score table may be written: it starts from the
-// default table and takes the file away again.
+// Usage: plinx-screenshots FOLDER. The pictures go into FOLDER, which the game runs in: its high-score
+// table there starts as the default one and is taken away again at the end.
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: plinx-screenshots FOLDER\n");
         return 2;
     }
+    std::error_code error;
+    std::filesystem::current_path(argv[1], error);
+    if (error) {
+        std::fprintf(stderr, "plinx-screenshots: cannot work in %s: %s\n", argv[1], error.message().c_str());
+        return 1;
+    }
     HeadlessBackend headless;
-    Script script(argv[1]);
+    Script script(std::filesystem::current_path().string());
     headless.everyFrame = [&](HeadlessBackend& keys, const Canvas& frame) { script.afterFrame(keys, frame); };
     useBackend(&headless);
     registerBuiltInFiles();
