@@ -36,9 +36,19 @@ wine_settled
 launcher="$(dirname "$GAME")/plinx-under-wine"
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINE_RUN" "$GAME" >"$launcher"
 chmod +x "$launcher"
-mkdir "$WORK/cycle"
-/usr/bin/python3 "$(dirname "$0")/../../tools/e2e/plinx_e2e.py" full-cycle "$launcher" "$WORK/cycle" \
-    ${PLINX_E2E_KEEP:+--keep "$PLINX_E2E_KEEP"} || fail "the full cycle under Wine failed (above)"
+# Wine's steps are slower, which gives the first game's wandering baddie more time to catch the duck
+# before its scripted death; so a failed cycle is tried once more, afresh, and must pass then.
+for attempt in 1 2; do
+    rm -rf "$WORK/cycle"
+    mkdir "$WORK/cycle"
+    if /usr/bin/python3 "$(dirname "$0")/../../tools/e2e/plinx_e2e.py" full-cycle "$launcher" "$WORK/cycle" \
+        ${PLINX_E2E_KEEP:+--keep "$PLINX_E2E_KEEP"}; then
+        break
+    fi
+    [ "$attempt" -eq 2 ] && fail "the full cycle under Wine failed twice (above)"
+    echo "the full cycle under Wine failed once (above); trying it again" >&2
+    wine_settled
+done
 wine_settled
 
 # No window can be opened (here: a video driver that does not exist): the player reads why in a message
