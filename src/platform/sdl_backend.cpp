@@ -20,6 +20,7 @@
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
 #include "platform/sound.h"
+#include "platform/window_manager.h"
 
 namespace {
 // Windows virtual-key code of an SDL key; 0 for keys the game does not know.
@@ -134,6 +135,7 @@ struct SdlBackend::Impl {
     int upscaleFactor = 0;
     SDL_AudioDeviceID audio = 0;
     bool fullscreen = true;
+    bool coversScreenItself = false;  // no window manager carries out full screen: a borderless window does
     bool vsyncTried = false;
     VsyncProof vsyncProof;
     FrameSchedule schedule;
@@ -141,6 +143,8 @@ struct SdlBackend::Impl {
 
     bool usingVsync() const { return vsyncTried && vsyncProof.verdict() != VsyncProof::REFUTED; }
     void chooseRenderer();
+    void enterFullscreen();
+    void leaveFullscreen();
     void tryVsyncOnFiftyHertz();
     void pace();
     void compose(const Canvas& frame);
@@ -191,6 +195,11 @@ bool SdlBackend::openDisplay() {
     if (!impl->window) {
         lastError = SDL_GetError();
         return false;
+    }
+    if (!windowManagerHandlesFullscreen(impl->window)) {
+        // SDL would go on believing the window covers the screen, and scale the picture for that.
+        impl->coversScreenItself = true;
+        impl->enterFullscreen();
     }
     impl->chooseRenderer();
     if (!impl->renderer) {
@@ -265,14 +274,33 @@ void SdlBackend::setIcon(const ImageFrame& icon) {
 void SdlBackend::toggleFullscreen() {
     impl->fullscreen = !impl->fullscreen;
     if (impl->fullscreen) {
-        SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(SDL_DISABLE);
+        impl->enterFullscreen();
     } else {
-        SDL_SetWindowFullscreen(impl->window, 0);
-        SDL_SetWindowSize(impl->window, SCREEN_WIDTH, SCREEN_HEIGHT);
-        SDL_SetWindowPosition(impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        SDL_ShowCursor(SDL_ENABLE);
+        impl->leaveFullscreen();
     }
+}
+
+// Without a window manager a borderless window the size of the display is full screen.
+void SdlBackend::Impl::enterFullscreen() {
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!coversScreenItself) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_Rect display{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
+}
+
+void SdlBackend::Impl::leaveFullscreen() {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowCursor(SDL_ENABLE);
 }
 
 // Milliseconds of the system's steady clock (counted from boot), not from the program's start:
