@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "hiscore/hiscore_table.h"
+#include "platform/alongside.h"
 #include "platform/draw.h"
 #include "platform/random.h"
 #include "platform/sdl_backend.h"
@@ -14,14 +15,15 @@ int main(int, char**) {
     registerBuiltInFiles();
     seedRandom(window.milliseconds());
 
-    if (!window.openDisplay()) {
+    // The pictures and sounds are decoded while SDL opens the window: decoding needs no display.
+    bool displayOpened = false;
+    runAlongside(loadAssets, [&] { displayOpened = window.openDisplay(); });
+    if (!displayOpened) {
         std::fprintf(stderr, "Plinx: cannot open a display (%s).\n", window.error().c_str());
         return 1;
     }
     setBlend(BLEND_ALPHA);
     window.openAudio();
-
-    loadAssets();
     window.setIcon(game.imgDuck.frames.at(0));
     loadHiscores();
 
