@@ -137,6 +137,7 @@ struct SdlBackend::Impl {
     bool fullscreen = true;
     bool coversScreenItself = false;  // no window manager carries out full screen: a borderless window does
     bool vsyncTried = false;
+    bool padsLookedFor = false;
     VsyncProof vsyncProof;
     FrameSchedule schedule;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
@@ -188,7 +189,6 @@ bool SdlBackend::openDisplay() {
         lastError = "the X11 or Wayland display could not be opened";
         return false;
     }
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     impl->window = SDL_CreateWindow("Plinx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
                                     SCREEN_HEIGHT, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
@@ -426,6 +426,12 @@ void SdlBackend::present(const Canvas& frame) {
     impl->compose(frame);
     impl->pace();
     SDL_RenderPresent(impl->renderer);
+    if (!impl->padsLookedFor) {
+        // Looking for controllers takes a few milliseconds: not before the first frame is shown. SDL
+        // reports the ones already plugged in as new arrivals.
+        impl->padsLookedFor = true;
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     if (!impl->audio) {
         // Without a device the voices still run their course, so none piles up.
         static std::vector<std::int16_t> nowhere(MIX_RATE / 50);
