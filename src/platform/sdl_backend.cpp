@@ -145,6 +145,7 @@ struct SdlBackend::Impl {
     bool usingVsync() const { return vsyncTried && vsyncProof.verdict() != VsyncProof::REFUTED; }
     void chooseRenderer();
     void enterFullscreen();
+    SDL_Rect displayBounds(int displayIndex) const;
     void leaveFullscreen();
     void tryVsyncOnFiftyHertz();
     void pace();
@@ -190,16 +191,20 @@ bool SdlBackend::openDisplay() {
         return false;
     }
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    impl->window = SDL_CreateWindow("Plinx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
-                                    SCREEN_HEIGHT, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    // Without a window manager a full-screen window would keep its 640 x 480 while SDL went on believing
+    // it covers the screen, and scaled the picture for that.
+    impl->coversScreenItself = !windowManagerHandlesFullscreen();
+    if (impl->coversScreenItself) {
+        SDL_Rect display = impl->displayBounds(0);
+        impl->window = SDL_CreateWindow("Plinx", display.x, display.y, display.w, display.h,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+    } else {
+        impl->window = SDL_CreateWindow("Plinx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
+                                        SCREEN_HEIGHT, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    }
     if (!impl->window) {
         lastError = SDL_GetError();
         return false;
-    }
-    if (!windowManagerHandlesFullscreen(impl->window)) {
-        // SDL would go on believing the window covers the screen, and scale the picture for that.
-        impl->coversScreenItself = true;
-        impl->enterFullscreen();
     }
     impl->chooseRenderer();
     if (!impl->renderer) {
@@ -280,6 +285,12 @@ void SdlBackend::toggleFullscreen() {
     }
 }
 
+SDL_Rect SdlBackend::Impl::displayBounds(int displayIndex) const {
+    SDL_Rect bounds{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    SDL_GetDisplayBounds(std::max(0, displayIndex), &bounds);
+    return bounds;
+}
+
 // Without a window manager a borderless window the size of the display is full screen.
 void SdlBackend::Impl::enterFullscreen() {
     SDL_ShowCursor(SDL_DISABLE);
@@ -287,9 +298,7 @@ void SdlBackend::Impl::enterFullscreen() {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
-    SDL_SetWindowFullscreen(window, 0);
-    SDL_Rect display{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
-    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display);
+    SDL_Rect display = displayBounds(SDL_GetWindowDisplayIndex(window));
     SDL_SetWindowBordered(window, SDL_FALSE);
     SDL_SetWindowPosition(window, display.x, display.y);
     SDL_SetWindowSize(window, display.w, display.h);
