@@ -1,18 +1,25 @@
 #!/bin/bash
 # Start-up of the real game to its first presented frame, and its peak memory over the intro and the title,
-# under a private X server (Xvfb 640x480x24, no window manager, no sound device).
+# under a private X server (Xvfb 640x480x24, no sound device) with the openbox window manager, as a player's
+# desktop has one; --bare leaves the window manager out (a kiosk started with a bare xinit).
 #
-#   bench/startup.sh BUILD_DIR [STARTS]
+#   bench/startup.sh [--bare] BUILD_DIR [STARTS]
 #
 # Start-up: from just before the game is executed to the return of its first SDL_RenderPresent (the first
 # intro frame), read by a preloaded probe (bench/present_probe.cpp), with the steps on the way; medians of
 # STARTS (default 21) starts with the high-score table in place, and the very first start, which writes it.
 # Peak memory: /usr/bin/time -v over a run that plays the whole intro, shows the title for a second and
 # leaves with Escape.
+WINDOW_MANAGER=openbox
+if [ "${1:-}" = --bare ]; then
+    WINDOW_MANAGER=none
+    shift
+fi
 . "$(dirname "$0")/x_session.bash"
 STARTS="${2:-21}"
 
-start_x
+start_x "$WINDOW_MANAGER"
+echo "window manager: $WINDOW_MANAGER"
 run_probed 1
 first_start="$(figure first_present_ms)"
 rm -f "$WORK/probe"

@@ -9,14 +9,28 @@ PROBE="$BUILD/bench/libplinx-present-probe.so"
 [ -x "$GAME" ] && [ -f "$PROBE" ] || { echo "build plinx and plinx-present-probe in $BUILD first" >&2; exit 1; }
 WORK="$(mktemp -d)"
 XVFB_PID=""
+WM_PID=""
 
 cleanup() {
+    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 
-start_x() { start_private_x 110 139 || exit 1; }
+# A private X server; with "openbox" as $1 also that window manager, as a player's desktop has one.
+start_x() {
+    start_private_x 110 139 || exit 1
+    [ "${1:-}" = openbox ] || return 0
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 1 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.05
+    done
+    echo "openbox did not start" >&2
+    exit 1
+}
 
 # Runs the game with the probe in the work directory until the probe has its frames and ends it.
 # $1: frames to time. The clock is read just before the game is started, so exec and loading count.

@@ -1,5 +1,6 @@
 // Program entry: start-up, the intro, then the title screen until the player leaves with Escape.
 #include "hiscore/hiscore_table.h"
+#include "platform/alongside.h"
 #include "platform/desktop.h"
 #include "platform/draw.h"
 #include "platform/program_entry.h"
@@ -14,14 +15,15 @@ int main(int, char**) {
     registerBuiltInFiles();
     seedRandom(window.milliseconds());
 
-    if (!window.openDisplay()) {
+    // The pictures and sounds are decoded while SDL opens the window: decoding needs no display.
+    bool displayOpened = false;
+    runAlongside(loadAssets, [&] { displayOpened = window.openDisplay(); });
+    if (!displayOpened) {
         reportFatalError("Plinx: cannot open a display (" + window.error() + ").");
         return 1;
     }
     setBlend(BLEND_ALPHA);
     window.openAudio();
-
-    loadAssets();
     window.setIcon(game.imgDuck.frames.at(0));
     loadHiscores();
 

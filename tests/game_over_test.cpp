@@ -224,6 +224,53 @@ TEST_F(GameOverTest, NameEntryFrameIsLaidOutAsDesigned) {
     EXPECT_EQ(drawState().alpha, 1.0);
 }
 
+// The cursor blinks with the clock mod 1000 (blue above 500) also when the clock reads negative, after
+// 24.9 days of uptime, and across its wrap from -1 to 0.
+struct CursorBlinkCase {
+    const char* name;
+    std::uint32_t start;
+    std::vector<std::pair<bool, int>> runs;  // blue or white, for how many frames in a row
+};
+
+TEST_F(GameOverTest, CursorBlinksOnANegativeClockAndAcrossItsWrap) {
+    const CursorBlinkCase cases[] = {
+        // -1040 and -1020 lie 960 and 980 into their second; -1000..-500 0..500; -480..-20 520..980.
+        {"across the wrap", std::uint32_t(-1040), {{true, 2}, {false, 26}, {true, 24}, {false, 2}}},
+        // -2147483648 lies 352 into its second.
+        {"most negative", 0x80000000u, {{false, 8}, {true, 25}, {false, 7}}},
+    };
+    for (const CursorBlinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(HISCORE_FILE);
+        resetGameState();
+        loadHiscores();
+        int frameCount = 0;
+        for (auto [blue, count] : c.runs) frameCount += count;
+        headless.clock = c.start;
+        game.score = 51;
+        int first = headless.framesPresented;
+        script = [first, frameCount](HeadlessBackend& b) {
+            if (b.framesPresented == first + frameCount - 1) b.type("\r");
+            if (b.framesPresented > first + NO_END_IN_SIGHT) throw StopRun{};
+        };
+        recordFrames();
+        EXPECT_NO_THROW(gameOver());
+        script = nullptr;
+        ASSERT_EQ(int(frames.size()), frameCount);
+        std::vector<std::pair<bool, int>> runs;
+        for (const auto& frame : frames) {
+            const DrawCall& cursor = frame.back();
+            ASSERT_EQ(std::make_tuple(cursor.kind, cursor.width, cursor.height), std::make_tuple(DrawCall::RECT, 32.0, 32.0));
+            bool blue = cursor.state.red == 0 && cursor.state.blue == 255;
+            bool white = cursor.state.red == 255 && cursor.state.green == 255 && cursor.state.blue == 255;
+            ASSERT_TRUE(blue || white);
+            if (runs.empty() || runs.back().first != blue) runs.emplace_back(blue, 0);
+            runs.back().second += 1;
+        }
+        EXPECT_EQ(runs, c.runs);
+    }
+}
+
 TEST_F(GameOverTest, GameOverScreenLastsFiveSecondsWhateverIsPressed) {
     script = [](HeadlessBackend& b) {
         b.tap(KEY_ESCAPE);

@@ -169,6 +169,41 @@ TEST_F(TitleScreenTest, TitleFloorLogoAndBottomLineFollowTheClock) {
     EXPECT_EQ(frames[1].back().what, prompt);
 }
 
+// The clock reads negative after 24.9 days of uptime and wraps from -1 to 0 after 49.7: the bottom line
+// still takes turns every 2.5 s, the clock mod 5000 counted from 0 up to 4999 whatever its sign.
+struct BottomLineCase {
+    const char* name;
+    std::uint32_t start;
+    int promptFrom;    // first frame (from 1) that shows the prompt
+    int creditsAgain;  // first frame after it that shows the credits again
+};
+
+TEST_F(TitleScreenTest, BottomLineTakesTurnsOnANegativeClockAndAcrossItsWrap) {
+    const BottomLineCase cases[] = {
+        // -2520 lies 2480 into its period: the prompt from -2500, the credits again at 0.
+        {"across the wrap", std::uint32_t(-2520), 2, 127},
+        // -2147483640 lies 1360 into its period: the prompt 1140 ms later, the credits 3640 ms later.
+        {"most negative", 0x80000008u, 58, 183},
+        {"positive", 2480, 2, 127},
+    };
+    const std::string prompt = "Press left or right CONTROL key to play.";
+    for (const BottomLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        frames.clear();
+        headless.framesPresented = 0;
+        headless.clock = c.start;
+        run(runTitleScreen, [&](HeadlessBackend& b, int frame) {
+            if (frame == c.creditsAgain) b.tap(KEY_ESCAPE);
+        });
+        ASSERT_EQ(int(frames.size()), c.creditsAgain);
+        for (int frame = 1; frame <= c.creditsAgain; ++frame) {
+            bool promptExpected = frame >= c.promptFrom && frame < c.creditsAgain;
+            EXPECT_EQ(texts(frames[frame - 1], prompt).size(), promptExpected ? 1u : 0u) << "frame " << frame;
+            EXPECT_EQ(texts(frames[frame - 1], frames[0].back().what).size(), promptExpected ? 0u : 1u) << "frame " << frame;
+        }
+    }
+}
+
 // A whole visit: Control starts a game, Escape abandons it, the title comes back with a new tint.
 class TitleFlowTest : public HiscoreDirTest {};
 

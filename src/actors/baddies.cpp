@@ -128,8 +128,8 @@ void TBaddie::update() {
 
 void TBaddie::draw() {
     bool frozen = game.freezeFrames != 0;
-    // A frozen baddie shows its first frame. The bit stays 0 or 1 on a clock that has wrapped negative.
-    int frame = 2 * kind + (frozen ? 0 : (millisecs() / ANIMATION_MS) % 2 != 0);
+    // A frozen baddie shows its first frame.
+    int frame = 2 * kind + (frozen ? 0 : nonNegativeRemainder(millisecs() / ANIMATION_MS, 2));
     drawShadowThenBody(game.imgBaddies, frame, actorScreenX(x, dx), actorScreenY(y, dy),
                        {0.5, 1.0, frozen ? FROZEN_SHADE : 255});
     if (frozen) setColor(255, 255, 255);

@@ -44,7 +44,7 @@ void drawEntryBox(int shift) { drawRect(80 + shift, 328 + shift, 482, 36); }
 
 // The cursor follows the last character (24 pixels each at scale 3), white then blue every second.
 void drawCursor() {
-    if (millisecs() % 1000 > 500) {
+    if (nonNegativeRemainder(millisecs(), 1000) > 500) {
         setColor(0, 0, 255);
     } else {
         setColor(255, 255, 255);

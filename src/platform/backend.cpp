@@ -20,4 +20,10 @@ Backend& backend() { return *installed; }
 void pumpEvents() { installed->pumpEvents(); }
 
 int millisecs() { return int(installed->milliseconds()); }
+
+int nonNegativeRemainder(int value, int divisor) {
+    int remainder = value % divisor;
+    return remainder < 0 ? remainder + divisor : remainder;
+}
+
 void printLine(const std::string& line) { installed->writeLine(line); }

@@ -29,8 +29,6 @@
 // The AVX2 kernels rely on GCC inlining them whole into their AVX2 entry points (see AVX2_ENTRY).
 #if PLINX_SSE2 && defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
 #define PLINX_AVX2 1
-// Vectors pass between functions only inside the AVX2 entry points, where all is inlined.
-#pragma GCC diagnostic ignored "-Wpsabi"
 #else
 #define PLINX_AVX2 0
 #endif

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/canvas.h"
 #include "platform/embedded.h"
@@ -79,7 +80,7 @@ std::uint32_t keyed(std::uint32_t rgb) {
 // cell outside the picture stay see-through.
 ImageFrame cutFrame(int width, int height, const std::vector<std::uint32_t>& rgb, int frameWidth,
                     int frameHeight, int index) {
-    static std::uint64_t framesMade = 0;
+    static std::atomic<std::uint64_t> framesMade = 0;  // images may be decoded on a helper thread
     ImageFrame frame;
     frame.serial = ++framesMade;
     frame.width = frameWidth;

@@ -21,6 +21,7 @@
 #include "platform/keyboard.h"
 #include "platform/pacing.h"
 #include "platform/sound.h"
+#include "platform/window_manager.h"
 
 namespace {
 // Windows virtual-key code of an SDL key; 0 for keys the game does not know.
@@ -135,13 +136,18 @@ struct SdlBackend::Impl {
     int upscaleFactor = 0;
     SDL_AudioDeviceID audio = 0;
     bool fullscreen = true;
+    bool coversScreenItself = false;  // no window manager carries out full screen: a borderless window does
     bool vsyncTried = false;
+    bool padsLookedFor = false;
     VsyncProof vsyncProof;
     FrameSchedule schedule;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 
     bool usingVsync() const { return vsyncTried && vsyncProof.verdict() != VsyncProof::REFUTED; }
     void chooseRenderer();
+    void enterFullscreen();
+    SDL_Rect displayBounds(int displayIndex) const;
+    void leaveFullscreen();
     void tryVsyncOnFiftyHertz();
     void pace();
     void compose(const Canvas& frame);
@@ -184,10 +190,18 @@ bool SdlBackend::openDisplay() {
         lastError = "the X11 or Wayland display could not be opened";
         return false;
     }
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    impl->window = SDL_CreateWindow("Plinx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
-                                    SCREEN_HEIGHT, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    // Without a window manager a full-screen window would keep its 640 x 480 while SDL went on believing
+    // it covers the screen, and scaled the picture for that.
+    impl->coversScreenItself = !windowManagerHandlesFullscreen();
+    if (impl->coversScreenItself) {
+        SDL_Rect display = impl->displayBounds(0);
+        impl->window = SDL_CreateWindow("Plinx", display.x, display.y, display.w, display.h,
+                                        SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE);
+    } else {
+        impl->window = SDL_CreateWindow("Plinx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_WIDTH,
+                                        SCREEN_HEIGHT, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    }
     if (!impl->window) {
         lastError = SDL_GetError();
         return false;
@@ -265,14 +279,37 @@ void SdlBackend::setIcon(const ImageFrame& icon) {
 void SdlBackend::toggleFullscreen() {
     impl->fullscreen = !impl->fullscreen;
     if (impl->fullscreen) {
-        SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(SDL_DISABLE);
+        impl->enterFullscreen();
     } else {
-        SDL_SetWindowFullscreen(impl->window, 0);
-        SDL_SetWindowSize(impl->window, SCREEN_WIDTH, SCREEN_HEIGHT);
-        SDL_SetWindowPosition(impl->window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        SDL_ShowCursor(SDL_ENABLE);
+        impl->leaveFullscreen();
     }
+}
+
+SDL_Rect SdlBackend::Impl::displayBounds(int displayIndex) const {
+    SDL_Rect bounds{0, 0, SCREEN_WIDTH, SCREEN_HEIGHT};
+    SDL_GetDisplayBounds(std::max(0, displayIndex), &bounds);
+    return bounds;
+}
+
+// Without a window manager a borderless window the size of the display is full screen.
+void SdlBackend::Impl::enterFullscreen() {
+    SDL_ShowCursor(SDL_DISABLE);
+    if (!coversScreenItself) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_Rect display = displayBounds(SDL_GetWindowDisplayIndex(window));
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, display.x, display.y);
+    SDL_SetWindowSize(window, display.w, display.h);
+}
+
+void SdlBackend::Impl::leaveFullscreen() {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_ShowCursor(SDL_ENABLE);
 }
 
 // Milliseconds of the system's steady clock (counted from boot), not from the program's start:
@@ -398,6 +435,12 @@ void SdlBackend::present(const Canvas& frame) {
     impl->compose(frame);
     impl->pace();
     SDL_RenderPresent(impl->renderer);
+    if (!impl->padsLookedFor) {
+        // Looking for controllers takes a few milliseconds: not before the first frame is shown. SDL
+        // reports the ones already plugged in as new arrivals.
+        impl->padsLookedFor = true;
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
     if (!impl->audio) {
         // Without a device the voices still run their course, so none piles up.
         static std::vector<std::int16_t> nowhere(MIX_RATE / 50);

@@ -87,8 +87,7 @@ const Image& duckImage() {
 
 int duckFrame() {
     if (game.alive == 0) return game.deathFrames / DEATH_FRAMES_PER_PICTURE;
-    int frame = (millisecs() / DUCK_FRAME_MS) % DUCK_FRAMES;
-    return frame < 0 ? frame + DUCK_FRAMES : frame;
+    return nonNegativeRemainder(millisecs() / DUCK_FRAME_MS, DUCK_FRAMES);
 }
 
 // The duck already stands on its new cell while the drawn duck walks the last 24 pixels to it.

@@ -116,7 +116,7 @@ void drawHiscoreTable() {
 // Credits and the prompt take turns in step with the clock, not with the screen's opening.
 void drawBottomLine() {
     setColor(255, 255, 255);
-    if (millisecs() % BOTTOM_LINE_PERIOD < BOTTOM_LINE_PERIOD / 2) {
+    if (nonNegativeRemainder(millisecs(), BOTTOM_LINE_PERIOD) < BOTTOM_LINE_PERIOD / 2) {
         drawCentred(TITLE_CREDIT_FIRST, 445);
         drawCentred(TITLE_CREDIT_SECOND, 460);
     } else {
