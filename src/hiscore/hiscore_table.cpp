@@ -14,6 +14,7 @@
 #include <iostream>
 #include <numeric>
 
+#include "platform/storage.h"
 #include "shell/game_state.h"
 
 namespace {
@@ -183,5 +184,6 @@ bool saveHiscores() {
         return false;
     }
     syncToDisk(".", O_RDONLY | O_DIRECTORY);  // makes the rename itself durable
+    persistFiles();
     return true;
 }
