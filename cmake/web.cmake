@@ -37,8 +37,12 @@ set_target_properties(plinx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLINX_SITE_DI
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/plinx_library.js")
 target_link_options(plinx PRIVATE
   ${PLINX_WEB_FLAGS}
-  # The game's loops block in flip(); ASYNCIFY lets them sleep there while the page runs.
+  # The game's loops block in flip(); ASYNCIFY lets them sleep there while the page runs. Only the calls
+  # that lead to a sleep are instrumented: flip() reaches it through the backend's virtual present(), the
+  # one indirect call on the way, so the decoders and the compositor's kernels run at full speed.
   -sASYNCIFY
+  -sASYNCIFY_IGNORE_INDIRECT=1
+  "-sASYNCIFY_ADD=flip()"
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=33554432
@@ -50,4 +54,12 @@ add_dependencies(plinx plinx-page)
 if(PLINX_TESTS)
   enable_testing()
   add_subdirectory(tests/web)
+  # The screens' frame cost under node, on the same scripted frames as the native bench/frame_cost.cpp.
+  if(PLINX_BENCH)
+    add_executable(plinx-frame-cost bench/frame_cost.cpp bench/screen_scripts.cpp)
+    target_link_libraries(plinx-frame-cost PRIVATE plinx-core-tests)
+    target_link_options(plinx-frame-cost PRIVATE ${PLINX_WEB_FLAGS} -fexceptions -sENVIRONMENT=node
+                        -sALLOW_MEMORY_GROWTH=1)
+    set_target_properties(plinx-frame-cost PROPERTIES SUFFIX ".js")
+  endif()
 endif()

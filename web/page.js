@@ -38,10 +38,11 @@
   var screenContext = screen.getContext('2d');
   var multiple = 1;
 
-  function placePad(area, landscape) {
+  function placePad(area) {
     if (!hasTouch) return;
     pad.style.display = 'block';
-    var size = Math.max(44, Math.min(area.padSize / 3.2, 90));
+    // Four columns of buttons and a gap must fit across, three rows and a half down.
+    var size = Math.max(36, Math.min(area.padWidth / 5, area.padHeight / 3.5, 90));
     var buttons = {
       'pad-up': [1, 0], 'pad-left': [0, 1], 'pad-right': [2, 1], 'pad-down': [1, 2],
     };
@@ -75,11 +76,11 @@
       if (landscape) {
         var side = Math.max(width - height * 4 / 3, width * 0.3);
         pictureArea = { left: 0, top: 0, width: width - side, height: height };
-        placePad({ padLeft: width - side, padTop: 0, padWidth: side, padHeight: height, padSize: Math.min(side, height) }, true);
+        placePad({ padLeft: width - side, padTop: 0, padWidth: side, padHeight: height });
       } else {
         var below = Math.max(height - width * 3 / 4, height * 0.35);
         pictureArea = { left: 0, top: 0, width: width, height: height - below };
-        placePad({ padLeft: 0, padTop: height - below, padWidth: width, padHeight: below, padSize: Math.min(width, below) }, false);
+        placePad({ padLeft: 0, padTop: height - below, padWidth: width, padHeight: below });
       }
     }
     var scale = Math.min(pictureArea.width / FRAME_WIDTH, pictureArea.height / FRAME_HEIGHT);
@@ -113,6 +114,7 @@
       Module.firstFrameAt = performance.now();
       say('');
     }
+    Module.framesShown = (Module.framesShown || 0) + 1;
     if (Module.flipTimes) Module.flipTimes.push(performance.now());
   }
 

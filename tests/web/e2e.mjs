@@ -96,7 +96,13 @@ async function firstGame(browser, url) {
   await walk(game, duck, shifted(duck, shift), () => game.hold(['Control', shift]));
 
   await escapeToGameOver(game);
-  await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the game-over screen');
+  // An egg picked up on the way may have earned a place: the name is then left empty.
+  const after = await game.waitFor((s) => s.titlePanel() || s.nameEntry(), 15,
+                                   'neither the title nor the name entry came after the game-over screen');
+  if (after.nameEntry()) {
+    await game.page.keyboard.press('Enter');
+    await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the name entry');
+  }
   const queued = await game.page.evaluate(() => Module.audioChunks);
   check(queued > 100, `only ${queued} frames of sound were queued during the game`);
   check(game.errors.length === 0, `the page reported errors: ${game.errors}`);

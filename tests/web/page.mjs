@@ -62,18 +62,17 @@ export class GamePage {
       const canvas = document.getElementById('screen');
       const multiple = canvas.width / width;
       const all = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      let text = '';
-      for (let y = 0; y < height; ++y) {
-        const row = new Uint8Array(width * 3);
-        for (let x = 0; x < width; ++x) {
-          const at = ((y * multiple) * canvas.width + x * multiple) * 4;
-          row[3 * x] = all[at];
-          row[3 * x + 1] = all[at + 1];
-          row[3 * x + 2] = all[at + 2];
+      const rgb = new Uint8Array(width * height * 3);
+      for (let y = 0, out = 0; y < height; ++y) {
+        for (let x = 0, at = y * multiple * canvas.width * 4; x < width; ++x, at += 4 * multiple) {
+          rgb[out++] = all[at];
+          rgb[out++] = all[at + 1];
+          rgb[out++] = all[at + 2];
         }
-        text += String.fromCharCode.apply(null, row);
       }
-      return btoa(text);
+      const parts = [];
+      for (let i = 0; i < rgb.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000)));
+      return btoa(parts.join(''));
     }, WIDTH, HEIGHT);
     return new Screen(Buffer.from(data, 'base64'), this.duck);
   }
@@ -90,18 +89,31 @@ export class GamePage {
     }
   }
 
-  // Holds the keys for a few frames: longer than a frame, shorter than the seven frames of a step.
-  async hold(keys, ms = 60) {
+  // Waits until the game has shown `frames` more frames: a key held that long is seen however slowly
+  // the page runs (reading the canvas slows it down on a busy machine).
+  async framesPass(frames) {
+    await this.page.evaluate((count) => new Promise((resolve) => {
+      const until = Module.framesShown + count;
+      const timer = setInterval(() => {
+        if (Module.framesShown < until) return;
+        clearInterval(timer);
+        resolve();
+      }, 1);
+    }), frames);
+  }
+
+  // Holds the keys for two frames: longer than a frame, shorter than the seven frames of a step.
+  async hold(keys, frames = 2) {
     for (const key of keys) await this.page.keyboard.down(key);
-    await sleep(ms);
+    await this.framesPass(frames);
     for (const key of [...keys].reverse()) await this.page.keyboard.up(key);
   }
 
-  async touchHold(buttonId, ms = 60) {
+  async touchHold(buttonId, frames = 2) {
     const box = await (await this.page.$(`#${buttonId}`)).boundingBox();
     if (!box) throw new Failure(`the on-screen button ${buttonId} is not shown`);
     await this.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
-    await sleep(ms);
+    await this.framesPass(frames);
     await this.page.touchscreen.touchEnd();
   }
 
