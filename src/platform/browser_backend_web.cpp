@@ -7,23 +7,12 @@
 #include <cmath>
 #include <unistd.h>
 
+#include "platform/browser_page.h"
 #include "platform/canvas.h"
 #include "platform/dom_keys.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
-
-extern "C" {
-// Implemented in web/plinx_library.js.
-void plinx_show_frame(const std::uint8_t* rgba, int width, int height);
-int plinx_audio_running();
-void plinx_queue_audio(const std::int16_t* samples, int count, int rate);
-void plinx_storage_open(const char* folder);
-int plinx_storage_state();
-void plinx_storage_persist();
-void plinx_set_icon(const std::uint8_t* rgba, int width, int height);
-void plinx_game_ended();
-}
 
 namespace {
 constexpr int STORAGE_PENDING = 0;
