@@ -1,5 +1,7 @@
 // Tests of duck control: key reading, walks and their refusals, landings, web holds and shifts.
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -176,6 +178,26 @@ TEST_F(DuckTest, AHeldArrowWalksEverySeventhFrameAndLandsOnTheSixth) {
     EXPECT_EQ(game.grid[3][5] >= CELL_CRACK, true) << "the egg was collected and the cell left cracked";
     EXPECT_EQ(headless.countSound("pop.ogg"), 2);
     EXPECT_EQ(headless.countSound("quack.ogg"), 3);
+
+    // The walk goes on round the field (right, down, left): every cell left behind shows one of the four
+    // crack drawings, chosen afresh at each step, and over some fifty steps each of them turns up.
+    std::set<int> cracksLeft = {game.grid[2][5], game.grid[3][5], game.grid[4][5]};
+    const std::pair<int, std::function<bool()>> legs[] = {
+        {KEY_RIGHT, [] { return game.duckCol == FIELD_COLUMNS; }},
+        {KEY_DOWN, [] { return game.duckRow == FIELD_ROWS; }},
+        {KEY_LEFT, [] { return game.duckCol == 1; }},
+    };
+    for (const auto& [key, arrived] : legs) {
+        hold({key});
+        for (int f = 0; f < 500 && !(arrived() && game.stepTimer == 0); ++f) {
+            frame();
+            if (game.stepTimer == 6) cracksLeft.insert(game.grid[game.duckCol - game.stepDX][game.duckRow - game.stepDY]);
+        }
+    }
+    ASSERT_EQ(game.duckCol, 1);
+    ASSERT_EQ(game.duckRow, FIELD_ROWS);
+    EXPECT_EQ(headless.countSound("quack.ogg"), 3 + 15 + 7 + 19);
+    EXPECT_EQ(cracksLeft, (std::set<int>{4, 5, 6, 7}));
 }
 
 TEST_F(DuckTest, AKeyPressedWhileBusyIsForgotten) {

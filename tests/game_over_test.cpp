@@ -288,13 +288,42 @@ TEST_F(GameOverTest, AGameWithoutAPlaceAfterOneWithALeavesTheFileAndHighlightsNo
     }
 }
 
-TEST_F(GameOverTest, AFailedSaveKeepsTheNewEntryForTheRun) {
-    std::filesystem::create_directory(std::string(HISCORE_FILE) + ".tmp");  // the save has nowhere to go
-    testing::internal::CaptureStderr();
-    finishGame(51, "zed\r");
-    std::string complaints = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(plainEntry(game.hiscores[24]), "ZED.................000051");
-    EXPECT_EQ(readBytes(HISCORE_FILE), defaultFileBytes());
-    EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 1) << complaints;
+TEST_F(GameOverTest, AFailedOrRefusedSaveKeepsTheNewEntryForTheRun) {
+    struct Case {
+        const char* name;
+        bool foundUnreadable;  // a pipe stood at the file's name at start-up
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the disk fills up", false, "it cannot be written"},
+        {"a pipe at start-up", true, "it is not a file the game could read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(HISCORE_FILE);
+        resetGameState();
+        if (c.foundUnreadable) {
+            ASSERT_EQ(mkfifo(HISCORE_FILE, 0644), 0);
+            testing::internal::CaptureStderr();
+            loadHiscores();
+            testing::internal::GetCapturedStderr();
+        } else {
+            loadHiscores();
+        }
+        const std::filesystem::file_type typeBefore = std::filesystem::symlink_status(HISCORE_FILE).type();
+        const std::string fileBefore = readBytes(HISCORE_FILE);
+        std::string complaints;
+        {
+            FullDisk full;  // only matters where the game tries to write
+            testing::internal::CaptureStderr();
+            finishGame(51, "zed\r");
+            complaints = testing::internal::GetCapturedStderr();
+        }
+        EXPECT_EQ(plainEntry(game.hiscores[24]), "ZED.................000051");
+        EXPECT_EQ(std::filesystem::symlink_status(HISCORE_FILE).type(), typeBefore);
+        EXPECT_EQ(readBytes(HISCORE_FILE), fileBefore);
+        EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), 1) << complaints;
+        EXPECT_NE(complaints.find(c.reason), std::string::npos) << complaints;
+    }
 }
 }  // namespace

@@ -160,15 +160,105 @@ TEST_F(HiscoreDirTest, DamagedOrMissingFilesStillGiveAFullTable) {
     }
 }
 
-TEST_F(HiscoreDirTest, AFailedSaveKeepsTheOldFileWhole) {
+TEST_F(HiscoreDirTest, AFailedSaveKeepsTheOldFileWholeAndLeavesNothingBehind) {
     writeBytes(HISCORE_FILE, customTable());
     loadHiscores();
     game.hiscores[0] = makeEntry(nameField("NEW"), scoreField(9000));
-    std::filesystem::create_directory(std::string(HISCORE_FILE) + ".tmp");  // the new table has nowhere to go
-    EXPECT_FALSE(saveHiscores());
+    {
+        FullDisk full;
+        EXPECT_FALSE(saveHiscores());
+    }
     EXPECT_EQ(readBytes(HISCORE_FILE), customTable());
-    std::filesystem::remove(std::string(HISCORE_FILE) + ".tmp");
+    EXPECT_EQ(namesIn(directory), std::vector<std::string>{HISCORE_FILE});
     EXPECT_TRUE(saveHiscores());
     EXPECT_EQ(readBytes(HISCORE_FILE).substr(0, 26), storedBytes("NEW.................009000"));
+}
+
+// Names that someone else planted in a shared folder before the game started. A link may point at the
+// player's own file `victim` beside the folder, or at `nothing-here`, which must never come to exist.
+struct PlantedNameCase {
+    const char* name;
+    std::function<void()> plant;
+    int recordsFromFile;  // slots taken from what plinx.hsf reads as; the rest hold the default table
+    bool complains;       // one line on standard error at start-up
+    bool saveRefused;     // what is there is not the game's to replace
+};
+
+const std::string VICTIM_BYTES = "precious data of the user\n";  // 26 bytes: one whole record
+const std::string OLD_TEMPORARY = std::string(HISCORE_FILE) + ".tmp";
+
+void plantLink(const std::string& target, const std::string& name) { std::filesystem::create_symlink(target, name); }
+
+void plantPipe(const std::string& name) { ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); }
+
+const PlantedNameCase PLANTED_NAME_CASES[] = {
+    {"link at the old temporary name", [] { plantLink("../victim", OLD_TEMPORARY); }, 0, false, false},
+    {"link to the player's file", [] { plantLink("../victim", HISCORE_FILE); }, 1, true, false},
+    {"link to no file yet", [] { plantLink("../nothing-here", HISCORE_FILE); }, 0, false, false},
+    {"pipe", [] { plantPipe(HISCORE_FILE); }, 0, true, true},
+    {"link to a pipe", [] { plantPipe("pipe"); plantLink("pipe", HISCORE_FILE); }, 0, true, true},
+    {"device", [] { plantLink("/dev/zero", HISCORE_FILE); }, 0, true, true},
+    {"folder", [] { std::filesystem::create_directory(HISCORE_FILE); }, 0, true, true},
+    {"leftover temporaries",
+     [] {
+         writeBytes(HISCORE_FILE, customTable());
+         writeBytes(OLD_TEMPORARY, "half a table");
+         writeBytes(std::string(HISCORE_FILE) + ".0123456789ab.tmp", "half a table");
+     },
+     25, false, false},
+};
+
+std::filesystem::file_type typeOf(const std::string& name) { return std::filesystem::symlink_status(name).type(); }
+
+TEST_F(HiscoreDirTest, PlantedNamesNeverMakeTheGameWriteAnotherFileOrWait) {
+    for (const PlantedNameCase& c : PLANTED_NAME_CASES) {
+        SCOPED_TRACE(c.name);
+        writeBytes(directory / "victim", VICTIM_BYTES);
+        std::filesystem::path caseDirectory = directory / c.name;
+        std::filesystem::create_directory(caseDirectory);
+        ASSERT_EQ(chdir(caseDirectory.c_str()), 0);
+        c.plant();
+        const bool firstStart = !std::filesystem::exists(HISCORE_FILE);
+        const std::string fileBefore = readBytes(HISCORE_FILE);
+        const std::filesystem::file_type typeBefore = typeOf(HISCORE_FILE);
+        std::vector<std::string> namesAfter = namesIn(caseDirectory);
+        if (firstStart && typeBefore == std::filesystem::file_type::not_found) namesAfter.push_back(HISCORE_FILE);
+        std::sort(namesAfter.begin(), namesAfter.end());
+        resetGameState();
+
+        alarm(10);  // a start-up that waits on the file ends the test run here
+        testing::internal::CaptureStderr();
+        loadHiscores();
+        std::string complaints = testing::internal::GetCapturedStderr();
+        for (int slot = 0; slot < 25; ++slot) {
+            ASSERT_EQ(game.hiscores[slot].size(), 26u) << "slot " << slot;
+            if (slot < c.recordsFromFile) {
+                EXPECT_EQ(slotBytes(slot), fileBefore.substr(slot * 26, 26)) << "slot " << slot;
+            } else {
+                EXPECT_EQ(plainEntry(game.hiscores[slot]), defaultPlainEntry(slot + 1)) << "slot " << slot;
+            }
+        }
+        EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), c.complains ? 1 : 0) << complaints;
+        if (firstStart) {
+            EXPECT_EQ(typeOf(HISCORE_FILE), std::filesystem::file_type::regular);
+            EXPECT_EQ(readBytes(HISCORE_FILE), defaultFileBytes());
+        } else {
+            EXPECT_EQ(typeOf(HISCORE_FILE), typeBefore);  // the loader never writes an existing file
+        }
+
+        game.hiscores[0] = makeEntry(nameField("NEW"), scoreField(9000));
+        EXPECT_EQ(saveHiscores(), !c.saveRefused);
+        alarm(0);
+        if (c.saveRefused) {
+            EXPECT_EQ(typeOf(HISCORE_FILE), typeBefore);
+        } else {
+            EXPECT_EQ(typeOf(HISCORE_FILE), std::filesystem::file_type::regular);
+            EXPECT_EQ(readBytes(HISCORE_FILE).substr(0, 26), storedBytes("NEW.................009000"));
+        }
+        EXPECT_EQ(readBytes(directory / "victim"), VICTIM_BYTES);
+        EXPECT_FALSE(std::filesystem::exists(directory / "nothing-here"));
+        EXPECT_EQ(namesIn(caseDirectory), namesAfter);  // no temporary file is left behind
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+    }
 }
 }  // namespace

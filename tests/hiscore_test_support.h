@@ -1,13 +1,17 @@
 // Helpers of the high-score tests: a fresh working directory per test, file bytes and plain entries.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "hiscore/hiscore_table.h"
 #include "shell/game_state.h"
@@ -34,6 +38,37 @@ protected:
     std::filesystem::path home;
     std::filesystem::path directory;
 };
+
+// While it lives, no file of this process grows beyond 600 bytes: a 650-byte table fails part-way, as on
+// a disk that fills up, while a line or two of standard error still fits its capture file.
+class FullDisk {
+public:
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit full = saved_;
+        full.rlim_cur = 600;
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// The names in the directory, sorted.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Empty when there is no such regular file.
 inline std::string readBytes(const std::string& path) {

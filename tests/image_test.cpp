@@ -1,7 +1,9 @@
 // Tests of image loading: PNG decoding, the black colour key, edge colours, frame cutting, the font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/canvas.h"
 #include "platform/embedded.h"
@@ -110,9 +112,72 @@ TEST(FontTest, GlyphsAreReadFromTheFontGridWithBit7Leftmost) {
     ASSERT_NE(glyphRows(127), nullptr);
     for (int row = 0; row < GLYPH_HEIGHT; ++row) EXPECT_EQ(glyphRows(' ')[row], 0) << row;
     EXPECT_EQ(glyphRows('!')[3], 0x30);  // "..##...." in the first band
-    EXPECT_EQ(glyphRows('#')[6], 0xFE);  // "#######."
+    EXPECT_EQ(glyphRows('#')[5], 0xFE);  // "#######."
     EXPECT_EQ(glyphRows('/')[3], 0x06);  // ".....##." in the second band
-    EXPECT_EQ(glyphRows('z')[6], 0xFE);  // in the last band
+    EXPECT_EQ(glyphRows('z')[5], 0xFE);  // in the last band
+}
+
+// First and last glyph rows holding ink; {-1, -1} for a blank glyph.
+struct InkRows {
+    int top = -1;
+    int bottom = -1;
+};
+
+InkRows inkRows(char character) {
+    InkRows ink;
+    const std::uint8_t* rows = glyphRows(static_cast<unsigned char>(character));
+    for (int row = 0; rows != nullptr && row < GLYPH_HEIGHT; ++row) {
+        if (rows[row] == 0) continue;
+        if (ink.top < 0) ink.top = row;
+        ink.bottom = row;
+    }
+    return ink;
+}
+
+// The bottom ink row of the capitals, digits and lower case without descenders.
+int baseline() { return inkRows('H').bottom; }
+
+TEST(FontTest, CapitalsAndDigitsAreAtMostEightRowsTallOnOneBaseline) {
+    for (char character : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+        InkRows ink = inkRows(character);
+        ASSERT_GE(ink.top, 0) << character << " has no ink";
+        EXPECT_EQ(ink.bottom, baseline()) << character;
+        EXPECT_LE(ink.bottom - ink.top + 1, 8) << character;
+    }
+}
+
+TEST(FontTest, LowerCaseSitsOnTheBaselineAndDescendersStayInTheCell) {
+    const std::string descenders = "gjpqy";
+    for (char character : std::string("abcdefghijklmnopqrstuvwxyz")) {
+        InkRows ink = inkRows(character);
+        ASSERT_GE(ink.top, 0) << character << " has no ink";
+        if (descenders.find(character) == std::string::npos) {
+            EXPECT_EQ(ink.bottom, baseline()) << character;
+        } else {
+            EXPECT_GT(ink.bottom, baseline()) << character;
+            EXPECT_LT(ink.bottom, GLYPH_HEIGHT - 1) << character << " leaves no clear row under it";
+        }
+        EXPECT_GE(ink.top, baseline() - 7) << character << " rises above the capitals";
+    }
+}
+
+// The title's score table sets its rows 10 pixels apart; whatever a row holds (names of letters,
+// digits, space and - . / : ;, padded with dots, then six digits), two pixel rows stay clear
+// between its ink and the ink of the next row.
+TEST(FontTest, ScoreTableRowsTenPixelsApartKeepTwoClearRowsBetweenThem) {
+    constexpr int TABLE_ROW_PITCH = 10;
+    InkRows table{GLYPH_HEIGHT, -1};
+    char highest = ' ';
+    char lowest = ' ';
+    for (char character : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -./:;")) {
+        InkRows ink = inkRows(character);
+        if (ink.top < 0) continue;
+        if (ink.top < table.top) table.top = ink.top, highest = character;
+        if (ink.bottom > table.bottom) table.bottom = ink.bottom, lowest = character;
+    }
+    int clearRows = table.top + TABLE_ROW_PITCH - table.bottom - 1;
+    EXPECT_GE(clearRows, 2) << "'" << highest << "' reaches up to row " << table.top << ", '" << lowest
+                            << "' down to row " << table.bottom;
 }
 
 }  // namespace

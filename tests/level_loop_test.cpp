@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/keyboard.h"
+#include "platform/random.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "shell/level_loop.h"
@@ -21,6 +22,16 @@ struct Frame {
     int lives, level, score, alive, started, deathFrames, levelClock;
     int red, green, blue;
 };
+
+// Seeds the random source so that its next draw, rnd(1, 200), is 1: a hit of the bonus chance.
+void seedForABonusHit() {
+    for (std::uint32_t seed = 1;; ++seed) {
+        seedRandom(seed);
+        if (rnd(1, 200) != 1) continue;
+        seedRandom(seed);
+        return;
+    }
+}
 
 class LevelLoopTest : public GameTest {
 protected:
@@ -292,4 +303,46 @@ TEST_F(LevelLoopTest, BonusesAppearOnlyWithinThirtySecondsOfTheFirstArrow) {
     ASSERT_FALSE(spawnedAtMs.empty());
     EXPECT_EQ(int(frames.size()), lastWindowFrame + framesPastTheWindow);
     for (int ms : spawnedAtMs) EXPECT_LT(ms, 30000);
+
+    // The window's edge, met by a hit of the one-in-200 draw: 29 999 ms after the first arrow is still
+    // inside it, 30 000 is not, also when the 32-bit clock wraps round in between.
+    struct Edge {
+        const char* name;
+        std::uint32_t arrowClock;  // the clock when the first arrow is read
+        int msAtDraw;              // since the first arrow, when the hit is drawn
+        bool spawns;
+    };
+    const Edge edges[] = {
+        {"last millisecond", 5000, 29999, true},
+        {"window over", 5000, 30000, false},
+        {"last millisecond across the wrap", 0xFFFFFFFFu - 9999, 29999, true},
+        {"window over across the wrap", 0xFFFFFFFFu - 9999, 30000, false},
+    };
+    for (const Edge& e : edges) {
+        SCOPED_TRACE(e.name);
+        resetGameState();
+        frames.clear();
+        int actorsBefore = 0;
+        bool spawned = false;
+        script = [&](int n) {
+            if (n == SLIDE_FRAMES) game.actors.clear();
+            if (n == arrowAfter) {
+                headless.press(KEY_LEFT);
+                headless.clock = e.arrowClock - HeadlessBackend::FRAME_MS;
+            }
+            if (n == arrowAfter + 1) {
+                headless.release(KEY_LEFT);
+                headless.clock = std::uint32_t(game.levelClock) + std::uint32_t(e.msAtDraw) - HeadlessBackend::FRAME_MS;
+                seedForABonusHit();
+                actorsBefore = game.actors.size();
+            }
+            if (n == arrowAfter + 2) {
+                spawned = game.actors.size() > actorsBefore;
+                throw StopRun{};
+            }
+        };
+        run();
+        EXPECT_EQ(game.levelClock, int(e.arrowClock));
+        EXPECT_EQ(spawned, e.spawns);
+    }
 }

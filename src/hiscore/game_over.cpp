@@ -59,8 +59,10 @@ void storeNewEntry() {
     game.hiscores[game.newRank] = makeEntry(name, score);
     // The new entry stays in the table for this run even when the disk refuses it.
     if (!saveHiscores()) {
-        std::cerr << "plinx: cannot save the high scores to " << HISCORE_FILE << "; the new entry lasts until the game ends"
-                  << std::endl;
+        const char* reason = game.hiscoreFileKept ? "it is not a file the game could read, so it is left as it is"
+                                                  : "it cannot be written";
+        std::cerr << "plinx: the high scores are not saved to " << HISCORE_FILE << ": " << reason
+                  << "; the new entry lasts until the game ends" << std::endl;
     }
 }
 }  // namespace

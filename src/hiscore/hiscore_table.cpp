@@ -1,19 +1,14 @@
 // The high-score table: entry layout, the RC4 cipher, the default table and the file "plinx.hsf".
 #include "hiscore/hiscore_table.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <numeric>
 
+#include "platform/files.h"
 #include "platform/storage.h"
 #include "shell/game_state.h"
 
@@ -44,41 +39,22 @@ void fillWithDefaults(int firstSlot) {
 }
 
 // Reads the whole records of the file into the table (bytes after the 25th are ignored) and fills any
-// slot the file cannot fill from the default table. The number of records read; -1 when it cannot be read.
-int readTableFile() {
-    std::ifstream file(HISCORE_FILE, std::ios::binary);
-    if (!file) return -1;
-    std::string bytes(HISCORE_FILE_SIZE, '\0');
-    file.read(bytes.data(), HISCORE_FILE_SIZE);
-    if (file.bad()) return -1;
-    int records = int(file.gcount()) / ENTRY_LENGTH;
+// slot the file cannot fill from the default table. The number of records read, or why there are none.
+FileReadResult readTableFile(int& records) {
+    std::string bytes;
+    FileReadResult result = readRegularFile(HISCORE_FILE, bytes, HISCORE_FILE_SIZE);
+    records = 0;
+    if (result != FileReadResult::Read) return result;
+    records = int(bytes.size()) / ENTRY_LENGTH;
     for (int slot = 0; slot < records; ++slot) game.hiscores[slot] = widen(bytes.substr(slot * ENTRY_LENGTH, ENTRY_LENGTH));
     fillWithDefaults(records);
-    return records;
+    return result;
 }
 
-// True unless the file is known to be absent: a file that is there but cannot be opened must not be replaced.
-bool tableFileMayExist() {
-    std::error_code error;
-    return std::filesystem::status(HISCORE_FILE, error).type() != std::filesystem::file_type::not_found;
-}
-
-bool writeTableTo(const std::string& path) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    for (int slot = 0; slot < HISCORE_ENTRIES; ++slot) file << lowBytes(game.hiscores[slot]);
-    file.flush();
-    file.close();
-    return !file.fail();
-}
-
-// The bytes must be on the disk before the old table is replaced.
-bool syncToDisk(const char* path, int flags) {
-    int descriptor = ::open(path, flags);
-    if (descriptor < 0) return false;
-    bool synced = ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return synced;
+std::string tableBytes() {
+    std::string bytes;
+    for (int slot = 0; slot < HISCORE_ENTRIES; ++slot) bytes += lowBytes(game.hiscores[slot]);
+    return bytes;
 }
 
 void complain(const std::string& message) { std::cerr << "plinx: " << message << std::endl; }
@@ -154,36 +130,35 @@ int textToInt(const std::string& text) {
 }
 
 void loadHiscores() {
-    int records = readTableFile();
-    if (records == HISCORE_ENTRIES) return;
-    if (records >= 0) {
-        complain(std::string(HISCORE_FILE) + " holds " + std::to_string(records) +
-                 " whole entries; the rest of the table starts from the defaults");
+    game.hiscoreFileKept = false;
+    int records = 0;
+    FileReadResult result = readTableFile(records);
+    if (result == FileReadResult::Read) {
+        if (records < HISCORE_ENTRIES) {
+            complain(std::string(HISCORE_FILE) + " holds " + std::to_string(records) +
+                     " whole entries; the rest of the table starts from the defaults");
+        }
         return;
     }
-    if (tableFileMayExist()) {
-        fillWithDefaults(0);
-        complain(std::string("cannot read ") + HISCORE_FILE + "; playing with the default table");
+    fillWithDefaults(0);
+    if (result != FileReadResult::Missing) {
+        // Whatever is there (a pipe, a device, a folder, a file we may not read) is not ours to replace.
+        game.hiscoreFileKept = true;
+        complain(std::string("cannot read ") + HISCORE_FILE + "; playing with the default table, and no save will replace " +
+                 HISCORE_FILE);
         return;
     }
     // First start: the default table is written and read back, once.
-    fillWithDefaults(0);
-    if (!saveHiscores() || readTableFile() != HISCORE_ENTRIES) {
+    if (!saveHiscores() || readTableFile(records) != FileReadResult::Read || records != HISCORE_ENTRIES) {
         fillWithDefaults(0);
         complain(std::string("cannot create ") + HISCORE_FILE + "; playing with the default table");
     }
 }
 
-// The new table goes to a temporary file first, so a crash or a full disk never leaves a broken one.
+// The new table replaces the old one whole, so a crash or a full disk never leaves a broken one.
 bool saveHiscores() {
-    const std::string temporary = std::string(HISCORE_FILE) + ".tmp";
-    bool saved = writeTableTo(temporary) && syncToDisk(temporary.c_str(), O_RDONLY) &&
-                 std::rename(temporary.c_str(), HISCORE_FILE) == 0;
-    if (!saved) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    syncToDisk(".", O_RDONLY | O_DIRECTORY);  // makes the rename itself durable
+    if (game.hiscoreFileKept) return false;
+    if (!replaceFileAtomically(HISCORE_FILE, tableBytes())) return false;
     persistFiles();
     return true;
 }

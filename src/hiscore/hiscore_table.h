@@ -18,9 +18,11 @@ std::u16string hiscoreCipher(const std::u16string& text);
 std::u16string rc4Cipher(const std::u16string& key, const std::u16string& text);
 
 // Fills the 25 table rows from the high-score file, writing the default table first when it is missing.
+// A file that is there but cannot be read (a pipe, a device, a folder) gives the default table and is kept.
 void loadHiscores();
 
-// Writes rows 0..24 to the high-score file so that a crash never leaves a broken table. False on failure.
+// Replaces the high-score file with rows 0..24 so that a crash never leaves a broken table. False on
+// failure, and always when the loader found a file it could not read.
 bool saveHiscores();
 
 // The name in upper case (a..z only), followed by dots up to 20 characters.

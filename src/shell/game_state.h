@@ -52,6 +52,7 @@ struct GameState {
     std::u16string cipherKey;
     int newRank = NO_RANK;    // table row won by the last finished game; 25 for none
     std::string playerName;   // kept between the games of a run
+    bool hiscoreFileKept = false;  // plinx.hsf is there but cannot be read: left as it is, never saved over
 };
 
 extern GameState game;

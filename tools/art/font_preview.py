@@ -77,14 +77,14 @@ def main():
     H = 6 + 12 * 2 * 18 + 8 + len(SAMPLES) * 18 + 8 + len(SAMPLES) * 50 + 8
     img = Image.new("RGB", (W, H), (40, 44, 60))
     px = img.load()
-    # glyph table at scale 2, with a faint cell grid marking baseline row 12
+    # glyph table at scale 2, with a faint cell grid marking baseline row 10
     for band in range(12):
         for k in range(8):
             code = 32 + band * 8 + k
             bx, by = 8 + k * 40, 6 + band * 36
             for y in range(16):
                 for x in range(8):
-                    c = (70, 76, 100) if y != 12 else (90, 70, 70)
+                    c = (70, 76, 100) if y != 10 else (90, 70, 70)
                     if glyphs[code][y][x] == "#":
                         c = (250, 250, 250)
                     for d in range(4):

@@ -2,6 +2,7 @@
 """Plays the real game under an X server: keys through xdotool, the screen read back, files and output checked."""
 
 import argparse
+import ctypes
 import heapq
 import os
 import re
@@ -641,12 +642,209 @@ def full_cycle(binary, work):
     game.expect_exit(0)
 
 
+# ---------------------------------------------------------------- names planted in a shared folder
+
+VICTIM_BYTES = b"precious data of the user\n"
+START_LIMIT = 1.0  # seconds from the game's window to its title screen, the intro skipped
+
+
+def plant_pipe(folder, name):
+    os.mkfifo(os.path.join(folder, name))
+
+
+def plant_link(folder, name, target):
+    os.symlink(target, os.path.join(folder, name))
+
+
+def plant_file(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as file:
+        file.write(data)
+
+
+# name, planting (folder, victim, nowhere), whether the game reads no table there and keeps what is there
+PLANTED_NAMES = [
+    ("pipe", lambda f, v, n: plant_pipe(f, HISCORE_FILE), True),
+    ("link to a pipe", lambda f, v, n: (plant_pipe(f, "pipe"), plant_link(f, HISCORE_FILE, "pipe")), True),
+    ("folder", lambda f, v, n: os.mkdir(os.path.join(f, HISCORE_FILE)), True),
+    ("device", lambda f, v, n: plant_link(f, HISCORE_FILE, "/dev/zero"), True),
+    ("link to the player's file", lambda f, v, n: plant_link(f, HISCORE_FILE, v), False),
+    ("link to no file yet", lambda f, v, n: plant_link(f, HISCORE_FILE, n), False),
+    ("link at the old temporary name", lambda f, v, n: plant_link(f, HISCORE_FILE + ".tmp", v), False),
+    ("leftover temporary", lambda f, v, n: plant_file(f, HISCORE_FILE + ".tmp", b"half a table"), False),
+]
+
+
+def kind_of(path):
+    """What stands at a name, links not followed: its mode bits of type, or None."""
+    try:
+        return os.lstat(path).st_mode & 0o170000
+    except FileNotFoundError:
+        return None
+
+
+def folder_names(folder):
+    return sorted(n for n in os.listdir(folder) if not n.startswith(("stdout-", "stderr-")))
+
+
+class PixelReader:
+    """Single pixels read straight from the X server, a few milliseconds each: quick enough to time a start
+    to the frame, where a whole screenshot takes a quarter of a second."""
+
+    def __init__(self):
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype, x11.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype, x11.XDefaultRootWindow.argtypes = ctypes.c_ulong, [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype, x11.XGetPixel.argtypes = ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise Failure("cannot open the X display to read pixels")
+        self.root = x11.XDefaultRootWindow(self.display)
+
+    def pixel(self, x, y):
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x11.XGetImage(self.display, self.root, x, y, 1, 1, all_planes, z_pixmap)
+        if not image:
+            raise Failure("cannot read a pixel of the screen")
+        value = self.x11.XGetPixel(image, 0, 0)
+        self.x11.XDestroyImage(image)
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+
+def start_to_title(game, folder, pixels):
+    """Launches the game and presses Escape as soon as its window shows, to skip the intro. Returns the
+    seconds from the launch to the window, and from the window to the title's panel."""
+    launched = time.monotonic()
+    environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    with open(game.path("stdout"), "wb") as out, open(game.path("stderr"), "wb") as err:
+        game.process = subprocess.Popen([game.binary], cwd=folder, env=environment, stdout=out, stderr=err)
+    while True:
+        found = subprocess.run(["xdotool", "search", "--name", "^Plinx$"], capture_output=True, text=True).stdout.split()
+        if found:
+            break
+        if time.monotonic() - launched > 20:
+            raise Failure(f"game {game.tag} opened no Plinx window")
+        time.sleep(0.02)
+    shown = time.monotonic()
+    subprocess.run(["xdotool", "windowfocus", found[0]], capture_output=True, timeout=10)
+    tap("Escape")
+    while pixels.pixel(600, 420) != PANEL:
+        if time.monotonic() - shown > 15:
+            raise Failure("the title screen never showed after Escape")
+        time.sleep(0.005)
+    return shown - launched, time.monotonic() - shown
+
+
+def planted_start(binary, work, tag, name, plant, kept, pixels):
+    """One start in a folder with a name planted in it: the victim untouched, whatever the game cannot
+    read left as it is. Returns the seconds from the window to the title."""
+    folder = os.path.join(work, f"case-{tag}")
+    os.mkdir(folder)
+    victim, nowhere = os.path.join(work, "victim"), os.path.join(work, "nothing-here")
+    with open(victim, "wb") as file:
+        file.write(VICTIM_BYTES)
+    plant(folder, victim, nowhere)
+    table = os.path.join(folder, HISCORE_FILE)
+    kind_before, names_before = kind_of(table), folder_names(folder)
+
+    game = Game(binary, folder, tag)
+    games.append(game)
+    window, title = start_to_title(game, folder, pixels)
+    print(f"{name}: window {window:.2f} s after the launch, then the title {title:.2f} s later")
+    tap("Escape")
+    game.expect_exit(0)
+
+    with open(victim, "rb") as file:
+        if file.read() != VICTIM_BYTES:
+            raise Failure(f"{name}: the victim file was changed")
+    if os.path.lexists(nowhere):
+        raise Failure(f"{name}: a file appeared where a link pointed")
+    complaints = [line for line in game.stderr().splitlines() if line.startswith("plinx:")]
+    if kept:
+        if kind_of(table) != kind_before:
+            raise Failure(f"{name}: what stood at {HISCORE_FILE} was replaced")
+        if len(complaints) != 1 or "no save will replace" not in complaints[0]:
+            raise Failure(f"{name}: expected one line saying the table is not read nor replaced, got {complaints}")
+    elif kind_before is None or not os.path.exists(table):
+        if kind_of(table) != 0o100000:
+            raise Failure(f"{name}: the first start did not write a regular {HISCORE_FILE}")
+    expected_names = sorted(set(names_before) | {HISCORE_FILE})
+    if folder_names(folder) != expected_names:
+        raise Failure(f"{name}: the folder holds {folder_names(folder)}, expected {expected_names}")
+    return title
+
+
+def planted_save(binary, work):
+    """A game that earns a place, in a folder where plinx.hsf links to the player's table elsewhere, a link
+    stands at the old temporary name and a temporary is left over: the save writes a regular plinx.hsf
+    and touches nothing else."""
+    key = cipher_key(binary)
+    folder = os.path.join(work, "shared")
+    os.mkdir(folder)
+    players_table, other = os.path.join(work, "players-table"), os.path.join(work, "victim")
+    write_table(key, players_table, [plain_entry(f"ZERO{k:02d}", 0) for k in range(ENTRIES)])
+    with open(players_table, "rb") as file:
+        players_bytes = file.read()
+    with open(other, "wb") as file:
+        file.write(VICTIM_BYTES)
+    plant_link(folder, HISCORE_FILE, players_table)
+    plant_link(folder, HISCORE_FILE + ".tmp", other)
+    plant_file(folder, HISCORE_FILE + ".k3j4h5g6f7d8.tmp", b"half a table")
+    names_before = folder_names(folder)
+
+    game = Game(binary, folder, "save")
+    games.append(game)
+    intro_then_title(game)
+    second_game(game)
+    tap("Escape")
+    wait_for(Screen.name_entry, 20, "a score above a table of zeros did not open the name entry")
+    xdotool("type", "--delay", "80", "planted")
+    tap("Return")
+    wait_for(Screen.title_panel, 15, "the title did not return after the name entry")
+    tap("Escape")
+    game.expect_exit(0)
+
+    table = os.path.join(folder, HISCORE_FILE)
+    if kind_of(table) != 0o100000:
+        raise Failure(f"the save left {HISCORE_FILE} as something else than a regular file")
+    _, entries = read_table(key, table)
+    if not entries[0].startswith("PLANTED."):
+        raise Failure(f"the saved table does not start with the new entry: {entries[0]!r}")
+    for path, data in ((players_table, players_bytes), (other, VICTIM_BYTES)):
+        with open(path, "rb") as file:
+            if file.read() != data:
+                raise Failure(f"the save changed {path}, which a planted link pointed at")
+    if os.readlink(os.path.join(folder, HISCORE_FILE + ".tmp")) != other:
+        raise Failure("the link at the old temporary name was changed")
+    if folder_names(folder) != names_before:
+        raise Failure(f"after the save the folder holds {folder_names(folder)}, expected {names_before}")
+    if any(line.startswith("plinx:") for line in game.stderr().splitlines()):
+        raise Failure(f"the game complained: {game.stderr()}")
+
+
+def planted_names(binary, work):
+    pixels = PixelReader()
+    for index, (name, plant, kept) in enumerate(PLANTED_NAMES):
+        # A start slower than the limit is tried once more, afresh: the machine may be busy with other
+        # work for a moment, but a start that waits on the file waits every time.
+        title = planted_start(binary, work, f"{index}", name, plant, kept, pixels)
+        if title > START_LIMIT:
+            title = planted_start(binary, work, f"{index}-again", name, plant, kept, pixels)
+        if title > START_LIMIT:
+            raise Failure(f"{name}: the title showed {title:.2f} s after the window, more than {START_LIMIT} s")
+    planted_save(binary, work)
+
+
 games = []
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=["full-cycle"])
+    parser.add_argument("scenario", choices=["full-cycle", "planted-names"])
     parser.add_argument("game", help="the game binary")
     parser.add_argument("work", help="an empty directory to run the game in")
     parser.add_argument("--keep", help="a directory to keep the last screenshot in when a check fails")
@@ -654,7 +852,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     started = time.monotonic()
     try:
-        full_cycle(os.path.abspath(args.game), args.work)
+        scenario = full_cycle if args.scenario == "full-cycle" else planted_names
+        scenario(os.path.abspath(args.game), args.work)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         for game in games:
@@ -667,7 +866,7 @@ def main():
     finally:
         for game in games:
             game.stop()
-    print(f"full cycle passed in {time.monotonic() - started:.1f} s")
+    print(f"{args.scenario} passed in {time.monotonic() - started:.1f} s")
     return 0
 
 
