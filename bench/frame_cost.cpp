@@ -1,10 +1,13 @@
 // Frame cost of the game's real screens timed with a plain clock, so that the very same frames can be
 // timed in the native build and in the browser's build (under node): median and 90th percentile per screen.
+// "frame_cost sse2" keeps a native build to the SSE2 kernels that WebAssembly SIMD runs in the browser.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "screen_scripts.h"
 
 namespace {
@@ -41,7 +44,8 @@ double percentile(std::vector<double> values, double share) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "sse2") == 0) useSimd(Simd::SSE2);
     std::printf("%-14s %10s %10s\n", "screen", "median_ms", "p90_ms");
     for (const ScriptedScreen& which : SCRIPTED_SCREENS) {
         std::vector<double> costs = frameCosts(which);

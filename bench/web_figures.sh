@@ -14,14 +14,19 @@ emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release -DPLINX
 cmake --build "$root/build-web" --target plinx plinx-frame-cost -j "$jobs" >/dev/null
 
 native="$(mktemp)"
+native_sse2="$(mktemp)"
 web="$(mktemp)"
-trap 'rm -f "$native" "$web"' EXIT
+trap 'rm -f "$native" "$native_sse2" "$web"' EXIT
 "$root/build-perf/bench/plinx-frame-cost" >"$native"
+"$root/build-perf/bench/plinx-frame-cost" sse2 >"$native_sse2"
 node "$root/build-web/plinx-frame-cost.js" >"$web"
-echo "== frame cost per screen (median of 1000 frames), browser build under node against native"
-awk 'NR == FNR { native[$1] = $2; next }
-     FNR == 1 { printf "%-14s %10s %10s %7s\n", "screen", "native_ms", "wasm_ms", "ratio"; next }
-     { printf "%-14s %10.3f %10.3f %6.2fx\n", $1, native[$1], $2, $2 / native[$1] }' "$native" "$web"
+echo "== frame cost per screen (median of 1000 frames): the browser's build under node against native,"
+echo "   native with its best kernels (AVX2 here) and with the SSE2 kernels that WebAssembly SIMD carries"
+awk 'FILENAME == ARGV[1] { best[$1] = $2; next }
+     FILENAME == ARGV[2] { sse2[$1] = $2; next }
+     FNR == 1 { printf "%-14s %10s %10s %10s %8s %8s\n", "screen", "native_ms", "sse2_ms", "wasm_ms", "ratio", "to_sse2"; next }
+     { printf "%-14s %10.3f %10.3f %10.3f %7.2fx %7.2fx\n", $1, best[$1], sse2[$1], $2, $2 / best[$1], $2 / sse2[$1] }' \
+    "$native" "$native_sse2" "$web"
 
 echo "== download size of build-web/site/"
 total=0

@@ -13,10 +13,11 @@ int main() {
     seedRandom(page.milliseconds());
     setBlend(BLEND_ALPHA);
 
+    // The table lives in the browser's storage: the browser reads it while the pictures are decoded.
+    page.startReadingStorage("/plinx");
     loadAssets();
     page.setIcon(game.imgDuck.frames.at(0));
-    // The table is read from the browser's storage, so it must be brought in first.
-    page.openStorage("/plinx");
+    page.finishReadingStorage();
     loadHiscores();
 
     playIntro();

@@ -13,9 +13,12 @@ public:
     // Listens to the page's keyboard and focus; controllers are read at every pump.
     BrowserBackend();
 
-    // Brings the kept files of the browser's storage into folder and makes it the working folder.
-    // Storage that cannot be used is said once on the console; the files then live until the page closes.
-    void openStorage(const char* folder);
+    // Starts bringing the kept files of the browser's storage into folder; the browser reads them while
+    // the game gets ready. Storage that cannot be used is said once on the console; the files then
+    // live until the page closes.
+    void startReadingStorage(const char* folder);
+    // Waits until the kept files are in, then makes their folder the working folder.
+    void finishReadingStorage();
     void setIcon(const ImageFrame& icon);
     // The game is over for good (Escape on the title): the page says so.
     void showEnded();
@@ -29,6 +32,7 @@ private:
     void pumpGamepads();
     void queueSound();
 
+    const char* storageFolder = nullptr;
     FrameSchedule schedule;
     std::vector<std::uint8_t> rgba;          // the frame in the canvas's byte order
     std::vector<std::int16_t> frameSound;    // one frame's 20 ms of mixed sound

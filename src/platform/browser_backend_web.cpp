@@ -63,10 +63,14 @@ BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGH
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onBlur);
 }
 
-void BrowserBackend::openStorage(const char* folder) {
+void BrowserBackend::startReadingStorage(const char* folder) {
+    storageFolder = folder;
     plinx_storage_open(folder);
-    while (plinx_storage_state() == STORAGE_PENDING) emscripten_sleep(5);
-    chdir(folder);
+}
+
+void BrowserBackend::finishReadingStorage() {
+    while (plinx_storage_state() == STORAGE_PENDING) emscripten_sleep(1);
+    chdir(storageFolder);
 }
 
 void BrowserBackend::filesChanged() { plinx_storage_persist(); }
