@@ -46,7 +46,13 @@ double percentile(std::vector<double> values, double share) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "sse2") == 0) useSimd(Simd::SSE2);
+    // Start-up's own work: every picture and sound decoded, the table read.
+    const auto startUp = std::chrono::steady_clock::now();
+    headless();
+    const double startUpMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startUp).count();
     std::printf("%-14s %10s %10s\n", "screen", "median_ms", "p90_ms");
+    std::printf("%-14s %10.3f %10.3f\n", "start_up", startUpMs, startUpMs);
     for (const ScriptedScreen& which : SCRIPTED_SCREENS) {
         std::vector<double> costs = frameCosts(which);
         std::printf("%-14s %10.3f %10.3f\n", which.name, percentile(costs, 0.5), percentile(costs, 0.9));

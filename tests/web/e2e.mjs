@@ -1,6 +1,7 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
-// storage the browser refuses; a game started and walked with the on-screen touch pad.
+// storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
+// controller (a standard-mapping gamepad put in place of the browser's own).
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { serveSite } from './serve.mjs';
 import { Failure, GamePage, launchBrowser, sleep } from './page.mjs';
@@ -202,11 +203,45 @@ async function touchGame(browser, url) {
   await game.page.close();
 }
 
+// A controller in standard mapping, whose buttons the test presses through window.plinxTestPad.
+function fakeGamepad() {
+  const pad = {
+    connected: true, index: 0, id: 'test pad', mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  };
+  window.plinxTestPad = (button, down) => {
+    pad.buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 };
+    pad.timestamp = performance.now();
+  };
+  navigator.getGamepads = () => [pad, null, null, null];
+}
+
+const PAD_A = 0, PAD_BACK = 8, DPAD = { ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15 };
+
+async function gamepadGame(browser, url) {
+  const game = await GamePage.open(browser, url, assets, { beforeLoad: fakeGamepad });
+  const padHold = async (button) => {
+    await game.page.evaluate((b) => window.plinxTestPad(b, true), button);
+    await game.framesPass(2);
+    await game.page.evaluate((b) => window.plinxTestPad(b, false), button);
+  };
+  await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
+  await padHold(PAD_BACK);
+  await game.waitFor((s) => s.titlePanel(), 15, 'Back on the controller did not lead to the title');
+  const { screen } = await startLevel(game, () => game.page.evaluate((b) => window.plinxTestPad(b, true), PAD_A),
+                                      () => game.page.evaluate((b) => window.plinxTestPad(b, false), PAD_A));
+  const duck = screen.duck();
+  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+  await walk(game, duck, step(duck, direction), () => padHold(DPAD[direction]));
+  await game.page.close();
+}
+
 const server = await serveSite(site);
 const browser = await launchBrowser();
 let failed = false;
 for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
-                           ['refused storage', refusedStorage], ['touch game', touchGame]]) {
+                           ['refused storage', refusedStorage], ['touch game', touchGame],
+                           ['gamepad game', gamepadGame]]) {
   if (only.length && !only.includes(name)) continue;
   const started = performance.now();
   try {
