@@ -56,8 +56,14 @@ if(PLINX_TESTS)
   add_subdirectory(tests/web)
   # The screens' frame cost under node, on the same scripted frames as the native bench/frame_cost.cpp.
   if(PLINX_BENCH)
+    # Optimised as the game is; with exceptions, which the scripted screens leave their loops by.
+    add_library(plinx-core-bench STATIC ${CORE_SOURCES} "${CMAKE_BINARY_DIR}/generated/embedded_data.cpp")
+    target_include_directories(plinx-core-bench PUBLIC src)
+    target_include_directories(plinx-core-bench SYSTEM PRIVATE "${STB_INCLUDE_DIR}")
+    target_compile_definitions(plinx-core-bench PRIVATE "PLINX_CIPHER_KEY=\"${PLINX_CIPHER_KEY}\"")
+    target_compile_options(plinx-core-bench PUBLIC ${PLINX_WEB_FLAGS} -fexceptions)
     add_executable(plinx-frame-cost bench/frame_cost.cpp bench/screen_scripts.cpp)
-    target_link_libraries(plinx-frame-cost PRIVATE plinx-core-tests)
+    target_link_libraries(plinx-frame-cost PRIVATE plinx-core-bench)
     target_link_options(plinx-frame-cost PRIVATE ${PLINX_WEB_FLAGS} -fexceptions -sENVIRONMENT=node
                         -sALLOW_MEMORY_GROWTH=1)
     set_target_properties(plinx-frame-cost PROPERTIES SUFFIX ".js")
