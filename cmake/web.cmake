@@ -4,8 +4,9 @@
 
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-# The desktop's own pieces stay out; the game's rooms go in unchanged.
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/(sdl_backend|decode_libpng)\\.cpp$|_windows\\.cpp$|/main_web\\.cpp$")
+# The desktop's own pieces stay out (libpng's decoder and PNG writer among them); the game's rooms go in
+# unchanged.
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/(sdl_backend|decode_libpng|png_file)\\.cpp$|_windows\\.cpp$|/main_web\\.cpp$")
 
 # WebAssembly SIMD carries the compositor's SSE2 kernels with identical pixels.
 set(PLINX_WEB_FLAGS -msimd128 -msse2)
