@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "platform/files.h"
+#include "platform/storage.h"
 #include "shell/game_state.h"
 
 namespace {
@@ -157,5 +158,7 @@ void loadHiscores() {
 // The new table replaces the old one whole, so a crash or a full disk never leaves a broken one.
 bool saveHiscores() {
     if (game.hiscoreFileKept) return false;
-    return replaceFileAtomically(HISCORE_FILE, tableBytes());
+    if (!replaceFileAtomically(HISCORE_FILE, tableBytes())) return false;
+    persistFiles();
+    return true;
 }

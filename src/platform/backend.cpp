@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/storage.h"
 
 namespace {
 Backend* installed = nullptr;
@@ -27,3 +28,8 @@ int nonNegativeRemainder(int value, int divisor) {
 }
 
 void printLine(const std::string& line) { installed->writeLine(line); }
+
+// Without a backend (tests of the table file alone) the files are simply on the disk.
+void persistFiles() {
+    if (installed) installed->filesChanged();
+}

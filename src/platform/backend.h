@@ -19,6 +19,8 @@ public:
     virtual void writeLine(const std::string& line);
     // Told of every sound the game starts (the mixer plays it).
     virtual void soundStarted(const Sound&) {}
+    // The game's files on disk changed; a backend whose files do not outlast the page keeps them now.
+    virtual void filesChanged() {}
 };
 
 void useBackend(Backend* backend);

@@ -1,12 +1,11 @@
 // Images: PNG decoding from memory, the black colour key, edge colour fill and cutting into frames.
 #include "platform/image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <atomic>
 
 #include "platform/canvas.h"
+#include "platform/decoders.h"
 #include "platform/embedded.h"
 
 namespace {
@@ -123,22 +122,11 @@ Image imageFromPixels(const std::string& name, int width, int height, const std:
 
 bool decodePng(const unsigned char* bytes, std::size_t size, int& width, int& height,
                std::vector<std::uint32_t>& rgb) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes, size)) return false;
-    png.format = PNG_FORMAT_RGB;  // palette, grey, alpha and 16-bit files are converted
-    std::vector<unsigned char> packed(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, packed.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return false;
-    }
-    width = int(png.width);
-    height = int(png.height);
-    rgb.resize(std::size_t(width) * height);
-    for (std::size_t i = 0; i < rgb.size(); ++i) {
-        rgb[i] = (std::uint32_t(packed[3 * i]) << 16) | (std::uint32_t(packed[3 * i + 1]) << 8) | packed[3 * i + 2];
-    }
-    return true;
+#ifdef __EMSCRIPTEN__
+    return decodePngWithStb(bytes, size, width, height, rgb);
+#else
+    return decodePngWithLibpng(bytes, size, width, height, rgb);
+#endif
 }
 
 // A missing or broken file gives see-through frames of the asked size, so the game still runs.

@@ -1,0 +1,61 @@
+// Frame cost of the game's real screens timed with a plain clock, so that the very same frames can be
+// timed in the native build and in the browser's build (under node): median and 90th percentile per screen.
+// "frame_cost sse2" keeps a native build to the SSE2 kernels that WebAssembly SIMD runs in the browser.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "screen_scripts.h"
+
+namespace {
+constexpr int WARM_UP_FRAMES = 50;
+constexpr int MEASURED_FRAMES = 1000;
+
+// Milliseconds of each measured frame, from the end of one present to the end of the next.
+std::vector<double> frameCosts(const ScriptedScreen& which) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> costs;
+    int measuredSeen = 0;
+    Clock::time_point frameStart{};
+    auto script = [&](HeadlessBackend& backend, const Canvas&) {
+        const Clock::time_point shownAt = Clock::now();
+        if (which.afterFrame(backend) && ++measuredSeen > WARM_UP_FRAMES) {
+            costs.push_back(std::chrono::duration<double, std::milli>(shownAt - frameStart).count());
+            if (int(costs.size()) == MEASURED_FRAMES) throw StopRun{};
+        }
+        backend.soundsPlayed.clear();
+        frameStart = Clock::now();  // the script's own work is not the frame's
+    };
+    runScreen(which, [&] {
+        headless().framesPresented = 0;
+        headless().everyFrame = script;
+        frameStart = Clock::now();
+        return int(costs.size()) == MEASURED_FRAMES;
+    });
+    return costs;
+}
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::size_t(share * double(values.size() - 1))];
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "sse2") == 0) useSimd(Simd::SSE2);
+    // Start-up's own work: every picture and sound decoded, the table read.
+    const auto startUp = std::chrono::steady_clock::now();
+    headless();
+    const double startUpMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - startUp).count();
+    std::printf("%-14s %10s %10s\n", "screen", "median_ms", "p90_ms");
+    std::printf("%-14s %10.3f %10.3f\n", "start_up", startUpMs, startUpMs);
+    for (const ScriptedScreen& which : SCRIPTED_SCREENS) {
+        std::vector<double> costs = frameCosts(which);
+        std::printf("%-14s %10.3f %10.3f\n", which.name, percentile(costs, 0.5), percentile(costs, 0.9));
+    }
+    return 0;
+}

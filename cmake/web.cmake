@@ -1,0 +1,73 @@
+# The browser build, configured with emcmake: the same game with the browser backend, stb decoders and
+# the page of web/, into build-web/site/; and the unit and flow tests, compiled to run under node.
+# Included from the root CMakeLists.txt with CORE_SOURCES and the embedded assets already set up.
+
+find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+# The desktop's own pieces stay out (libpng's decoder and PNG writer among them); the game's rooms go in
+# unchanged.
+list(FILTER CORE_SOURCES EXCLUDE
+     REGEX "/(sdl_backend|decode_libpng|png_file|alongside|window_manager|desktop_posix)\\.cpp$|_windows\\.cpp$|/main_web\\.cpp$")
+
+# WebAssembly SIMD carries the compositor's SSE2 kernels with identical pixels.
+set(PLINX_WEB_FLAGS -msimd128 -msse2)
+
+add_library(plinx-core STATIC ${CORE_SOURCES} "${CMAKE_BINARY_DIR}/generated/embedded_data.cpp")
+target_include_directories(plinx-core PUBLIC src)
+# stb's headers alone: emcc does not search the host's /usr/include, and must not.
+target_include_directories(plinx-core SYSTEM PRIVATE "${STB_INCLUDE_DIR}")
+target_compile_definitions(plinx-core PRIVATE "PLINX_CIPHER_KEY=\"${PLINX_CIPHER_KEY}\"")
+target_compile_options(plinx-core PUBLIC ${PLINX_WEB_FLAGS})
+
+# The page: index.html and page.js beside the generated plinx.js and plinx.wasm, nothing else.
+set(PLINX_SITE_DIR "${CMAKE_BINARY_DIR}/site")
+set(PLINX_PAGE_FILES index.html page.js)
+set(PLINX_PAGE_COPIES "")
+foreach(page_file IN LISTS PLINX_PAGE_FILES)
+  add_custom_command(
+    OUTPUT "${PLINX_SITE_DIR}/${page_file}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/${page_file}" "${PLINX_SITE_DIR}/${page_file}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/web/${page_file}"
+    VERBATIM)
+  list(APPEND PLINX_PAGE_COPIES "${PLINX_SITE_DIR}/${page_file}")
+endforeach()
+add_custom_target(plinx-page ALL DEPENDS ${PLINX_PAGE_COPIES})
+
+add_executable(plinx src/main_web.cpp)
+target_link_libraries(plinx PRIVATE plinx-core)
+set_target_properties(plinx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLINX_SITE_DIR}" SUFFIX ".js"
+                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/plinx_library.js")
+target_link_options(plinx PRIVATE
+  ${PLINX_WEB_FLAGS}
+  # The game's loops block in flip(); ASYNCIFY lets them sleep there while the page runs. Only the calls
+  # that lead to a sleep are instrumented: flip() reaches it through the backend's virtual present(), the
+  # one indirect call on the way, so the decoders and the compositor's kernels run at full speed.
+  -sASYNCIFY
+  -sASYNCIFY_IGNORE_INDIRECT=1
+  "-sASYNCIFY_ADD=flip()"
+  -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1
+  -sINITIAL_MEMORY=33554432
+  -lidbfs.js
+  "--js-library=${CMAKE_SOURCE_DIR}/web/plinx_library.js"
+  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char")
+add_dependencies(plinx plinx-page)
+
+if(PLINX_TESTS)
+  enable_testing()
+  add_subdirectory(tests/web)
+  # The screens' frame cost under node, on the same scripted frames as the native bench/frame_cost.cpp.
+  if(PLINX_BENCH)
+    # Optimised as the game is; with exceptions, which the scripted screens leave their loops by.
+    add_library(plinx-core-bench STATIC ${CORE_SOURCES} "${CMAKE_BINARY_DIR}/generated/embedded_data.cpp")
+    target_include_directories(plinx-core-bench PUBLIC src)
+    target_include_directories(plinx-core-bench SYSTEM PRIVATE "${STB_INCLUDE_DIR}")
+    target_compile_definitions(plinx-core-bench PRIVATE "PLINX_CIPHER_KEY=\"${PLINX_CIPHER_KEY}\"")
+    target_compile_options(plinx-core-bench PUBLIC ${PLINX_WEB_FLAGS} -fexceptions)
+    add_executable(plinx-frame-cost bench/frame_cost.cpp bench/screen_scripts.cpp)
+    target_link_libraries(plinx-frame-cost PRIVATE plinx-core-bench)
+    target_link_options(plinx-frame-cost PRIVATE ${PLINX_WEB_FLAGS} -fexceptions -sENVIRONMENT=node
+                        -sALLOW_MEMORY_GROWTH=1)
+    set_target_properties(plinx-frame-cost PROPERTIES SUFFIX ".js")
+  endif()
+endif()

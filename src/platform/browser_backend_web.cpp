@@ -1,0 +1,152 @@
+// The browser backend on emscripten's html5 API and the page's own functions (web/plinx_library.js).
+#include "platform/browser_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include "platform/browser_page.h"
+#include "platform/canvas.h"
+#include "platform/dom_keys.h"
+#include "platform/gamepad.h"
+#include "platform/keyboard.h"
+#include "platform/sound.h"
+
+namespace {
+constexpr int STORAGE_PENDING = 0;
+constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
+constexpr int STANDARD_BUTTONS = 16;
+
+bool commandHeld(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    int key = virtualKeyOfDomKey(event->key, event->code);
+    if (key != 0) pressKey(key, event->repeat != 0);
+    if (int typed = typedCharacterOfDomKey(event->key, commandHeld(*event))) typeChar(typed);
+    return gameOwnsDomKey(key, commandHeld(*event));
+}
+
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
+    int key = virtualKeyOfDomKey(event->key, event->code);
+    if (key == 0) return false;
+    releaseKey(key);
+    return gameOwnsDomKey(key, commandHeld(*event));
+}
+
+// A key released while the page had no focus never reports it: none may stay stuck down.
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
+    releaseAllKeys();
+    padReleaseAll();
+    return false;
+}
+
+int stickValue(double axis) { return int(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0)); }
+}  // namespace
+
+// The page's on-screen controls and its hidden text field (for a touch screen's keyboard) feed these.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
+    if (down) {
+        pressKey(key);
+    } else {
+        releaseKey(key);
+    }
+}
+EMSCRIPTEN_KEEPALIVE void plinx_type_char(int character) { typeChar(character); }
+}
+
+BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4, 255), frameSound(FRAME_SAMPLES) {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyDown);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyUp);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onBlur);
+}
+
+void BrowserBackend::startReadingStorage(const char* folder) {
+    storageFolder = folder;
+    plinx_storage_open(folder);
+}
+
+void BrowserBackend::finishReadingStorage() {
+    while (plinx_storage_state() == STORAGE_PENDING) emscripten_sleep(1);
+    chdir(storageFolder);
+}
+
+void BrowserBackend::filesChanged() { plinx_storage_persist(); }
+
+void BrowserBackend::setIcon(const ImageFrame& icon) {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint32_t pixel : icon.pixels) {
+        pixels.insert(pixels.end(), {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel),
+                                     std::uint8_t(pixel >> 24)});
+    }
+    if (!pixels.empty()) plinx_set_icon(pixels.data(), icon.width, icon.height);
+}
+
+void BrowserBackend::showEnded() { plinx_game_ended(); }
+
+// A steady clock counted from the moment of the page's opening in calendar time: the random source is
+// seeded from this clock, and every visit must play a different game.
+std::uint32_t BrowserBackend::milliseconds() {
+    static const double opened = emscripten_date_now() - emscripten_get_now();
+    return std::uint32_t(std::int64_t(opened + emscripten_get_now()));
+}
+
+void BrowserBackend::pumpEvents() { pumpGamepads(); }
+
+// Controllers have no events of their own in the browser: their state is compared with the last one seen.
+void BrowserBackend::pumpGamepads() {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    int count = emscripten_get_num_gamepads();
+    if (count > int(padsSeen.size())) padsSeen.resize(std::size_t(count));
+    for (int pad = 0; pad < int(padsSeen.size()); ++pad) {
+        PadSeen& seen = padsSeen[std::size_t(pad)];
+        EmscriptenGamepadEvent state{};
+        bool connected = pad < count && emscripten_get_gamepad_status(pad, &state) == EMSCRIPTEN_RESULT_SUCCESS &&
+                         state.connected;
+        if (!connected) {
+            if (seen.connected) padRemoved(pad);
+            seen = PadSeen{};
+            continue;
+        }
+        seen.connected = true;
+        std::uint32_t buttons = 0;
+        for (int b = 0; b < STANDARD_BUTTONS && b < state.numButtons; ++b) {
+            if (state.digitalButton[b]) buttons |= 1u << b;
+        }
+        for (int b = 0; b < STANDARD_BUTTONS; ++b) {
+            std::uint32_t bit = 1u << b;
+            if ((buttons ^ seen.buttons) & bit) padButtonChanged(pad, padButtonOfStandardIndex(b), (buttons & bit) != 0);
+        }
+        seen.buttons = buttons;
+        int x = state.numAxes > 0 ? stickValue(state.axis[0]) : 0;
+        int y = state.numAxes > 1 ? stickValue(state.axis[1]) : 0;
+        if (x != seen.stickX || y != seen.stickY) padStickMoved(pad, x, y);
+        seen.stickX = x;
+        seen.stickY = y;
+    }
+}
+
+// Each frame's 20 ms of sound is mixed at its flip. Until the player's first key or tap the browser
+// allows no sound: the voices still run their course then, so nothing is played late.
+void BrowserBackend::queueSound() {
+    mixer().mix(frameSound.data(), FRAME_SAMPLES, 1);
+    if (plinx_audio_running()) plinx_queue_audio(frameSound.data(), FRAME_SAMPLES, MIX_RATE);
+}
+
+// The frame is shown, then the loop sleeps until the next is due; the page handles its events meanwhile,
+// so even a late frame gives way to them.
+void BrowserBackend::present(const Canvas& frame) {
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        std::uint32_t pixel = frame.pixels[i];
+        rgba[4 * i] = std::uint8_t(pixel >> 16);
+        rgba[4 * i + 1] = std::uint8_t(pixel >> 8);
+        rgba[4 * i + 2] = std::uint8_t(pixel);
+    }
+    plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
+    queueSound();
+    double due = schedule.flipAt(emscripten_get_now());
+    double wait = due - emscripten_get_now();
+    emscripten_sleep(wait > 0 ? unsigned(wait) : 0);
+}

@@ -1,0 +1,22 @@
+// What the page does for the browser backend: its JavaScript side, in web/plinx_library.js.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// Shows a frame of width x height pixels, 4 bytes each (red, green, blue, alpha), on the page's canvas.
+void plinx_show_frame(const std::uint8_t* rgba, int width, int height);
+// Whether Web Audio plays: only after the player's first key or tap.
+int plinx_audio_running();
+// Queues mono samples to play right after those queued before.
+void plinx_queue_audio(const std::int16_t* samples, int count, int rate);
+// Mounts the browser's storage at folder and starts reading the kept files into it.
+void plinx_storage_open(const char* folder);
+// 0 while the kept files are being read, 1 when they are in, 2 when the storage cannot be used.
+int plinx_storage_state();
+// Writes the files of the folder back to the browser's storage.
+void plinx_storage_persist();
+void plinx_set_icon(const std::uint8_t* rgba, int width, int height);
+// The game is over for good: the page says so.
+void plinx_game_ended();
+}

@@ -1,0 +1,40 @@
+// Figures of the page in headless Chromium: page load to the first frame (median of fresh loads) and the
+// flip-to-flip intervals over 1000 frames of the title screen. A benchmark to run by hand, not a test.
+// Usage: node figures.mjs SITE_DIR [LOADS]
+import { serveSite } from './serve.mjs';
+import { launchBrowser, sleep } from './page.mjs';
+
+const [site, loadsText = '11'] = process.argv.slice(2);
+const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.floor(share * (values.length - 1))];
+
+const server = await serveSite(site);
+const browser = await launchBrowser();
+
+// Each load in a context of its own: no cache, no storage from the one before.
+const firstFrames = [];
+for (let i = 0; i < Number(loadsText); ++i) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.goto(server.url, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.Module && Module.firstFrameAt, { timeout: 20000 });
+  firstFrames.push(await page.evaluate(() => Module.firstFrameAt));
+  await context.close();
+}
+console.log(`load to first frame: median ${percentile(firstFrames, 0.5).toFixed(0)} ms ` +
+            `(min ${Math.min(...firstFrames).toFixed(0)}, max ${Math.max(...firstFrames).toFixed(0)}, ${firstFrames.length} loads)`);
+
+const page = await browser.newPage();
+await page.goto(`${server.url}?measure`, { waitUntil: 'load' });
+await page.waitForFunction(() => window.Module && Module.flipTimes && Module.flipTimes.length > 60, { timeout: 20000 });
+await page.keyboard.press('Escape');
+await sleep(500);
+const start = await page.evaluate(() => Module.flipTimes.length);
+await page.waitForFunction((n) => Module.flipTimes.length > n + 1000, { timeout: 60000 }, start);
+const times = await page.evaluate((n) => Module.flipTimes.slice(n, n + 1001), start);
+const intervals = times.slice(1).map((t, i) => t - times[i]);
+const mean = intervals.reduce((a, b) => a + b, 0) / intervals.length;
+console.log(`flip intervals over ${intervals.length} frames: p50 ${percentile(intervals, 0.5).toFixed(2)} ms, ` +
+            `p99 ${percentile(intervals, 0.99).toFixed(2)} ms, max ${Math.max(...intervals).toFixed(2)} ms, ` +
+            `${(1000 / mean).toFixed(2)} frames a second`);
+await browser.close();
+server.close();

@@ -1,0 +1,255 @@
+// The page around the game: checks the browser, lays out the picture, shows frames, plays sound,
+// runs full screen and the touch controls, then starts the game's module (plinx.js).
+'use strict';
+
+(function () {
+  var FRAME_WIDTH = 640, FRAME_HEIGHT = 480;
+  var KEYS_LINE_HEIGHT = 24;
+  var KEY_ESCAPE = 27;
+  var screen = document.getElementById('screen');
+  var message = document.getElementById('message');
+  var pad = document.getElementById('pad');
+  var typing = document.getElementById('typing');
+
+  function say(text) {
+    message.textContent = text;
+    message.style.display = text ? 'block' : 'none';
+  }
+
+  // The smallest module with a SIMD instruction: the game is built for WebAssembly with SIMD.
+  var SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0,
+                                   65, 0, 253, 15, 253, 98, 11]);
+  function browserLacks() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') return 'WebAssembly';
+    try {
+      if (!WebAssembly.validate(SIMD_PROBE)) return 'WebAssembly SIMD';
+    } catch (error) {
+      return 'WebAssembly SIMD';
+    }
+    return null;
+  }
+
+  // ---- the picture: letterboxed 4:3, nearest to a whole multiple, then smoothly to the exact size ----
+  var hasTouch = ('ontouchstart' in window) || navigator.maxTouchPoints > 0;
+  var frameCanvas = document.createElement('canvas');
+  frameCanvas.width = FRAME_WIDTH;
+  frameCanvas.height = FRAME_HEIGHT;
+  var frameContext = frameCanvas.getContext('2d');
+  var screenContext = screen.getContext('2d');
+  var multiple = 1;
+
+  function placePad(area) {
+    if (!hasTouch) return;
+    pad.style.display = 'block';
+    // Four columns of buttons and a gap must fit across, three rows and a half down.
+    var size = Math.max(36, Math.min(area.padWidth / 5, area.padHeight / 3.5, 90));
+    var buttons = {
+      'pad-up': [1, 0], 'pad-left': [0, 1], 'pad-right': [2, 1], 'pad-down': [1, 2],
+    };
+    Object.keys(buttons).forEach(function (id) {
+      var b = document.getElementById(id);
+      b.style.width = b.style.height = size + 'px';
+      b.style.left = (buttons[id][0] * size) + 'px';
+      b.style.top = (buttons[id][1] * size) + 'px';
+    });
+    var extras = ['pad-control', 'pad-escape', 'pad-typing'];
+    extras.forEach(function (id, i) {
+      var b = document.getElementById(id);
+      b.style.width = (size * 1.4) + 'px';
+      b.style.height = (i === 0 ? size * 1.6 : size * 0.7) + 'px';
+      b.style.left = (size * 3.3) + 'px';
+      b.style.top = (i === 0 ? 0 : i === 1 ? size * 1.75 : size * 2.55) + 'px';
+    });
+    var width = size * 4.8, height = size * 3.3;
+    pad.style.width = width + 'px';
+    pad.style.height = height + 'px';
+    pad.style.left = (area.padLeft + (area.padWidth - width) / 2) + 'px';
+    pad.style.top = (area.padTop + (area.padHeight - height) / 2) + 'px';
+  }
+
+  function layOut() {
+    var width = window.innerWidth, height = window.innerHeight - KEYS_LINE_HEIGHT;
+    var pictureArea = { left: 0, top: 0, width: width, height: height };
+    var landscape = width > height;
+    if (hasTouch) {
+      // The controls sit beside the picture in landscape and under it in portrait, never over it.
+      if (landscape) {
+        var side = Math.max(width - height * 4 / 3, width * 0.3);
+        pictureArea = { left: 0, top: 0, width: width - side, height: height };
+        placePad({ padLeft: width - side, padTop: 0, padWidth: side, padHeight: height });
+      } else {
+        var below = Math.max(height - width * 3 / 4, height * 0.35);
+        pictureArea = { left: 0, top: 0, width: width, height: height - below };
+        placePad({ padLeft: 0, padTop: height - below, padWidth: width, padHeight: below });
+      }
+    }
+    var scale = Math.min(pictureArea.width / FRAME_WIDTH, pictureArea.height / FRAME_HEIGHT);
+    var cssWidth = Math.max(1, Math.floor(FRAME_WIDTH * scale)), cssHeight = Math.max(1, Math.floor(FRAME_HEIGHT * scale));
+    screen.style.width = cssWidth + 'px';
+    screen.style.height = cssHeight + 'px';
+    screen.style.left = (pictureArea.left + Math.floor((pictureArea.width - cssWidth) / 2)) + 'px';
+    screen.style.top = (pictureArea.top + Math.floor((pictureArea.height - cssHeight) / 2)) + 'px';
+    var devicePixels = cssWidth * (window.devicePixelRatio || 1);
+    multiple = Math.max(1, Math.ceil(devicePixels / FRAME_WIDTH - 1e-6));
+    var whole = Math.abs(devicePixels - multiple * FRAME_WIDTH) < 0.5;
+    screen.width = FRAME_WIDTH * multiple;
+    screen.height = FRAME_HEIGHT * multiple;
+    screen.style.imageRendering = whole ? 'pixelated' : 'auto';
+    screenContext.imageSmoothingEnabled = false;
+    if (lastFrame) screenContext.drawImage(frameCanvas, 0, 0, screen.width, screen.height);
+  }
+  var lastFrame = false;
+  window.addEventListener('resize', layOut);
+
+  function show(rgba, width, height) {
+    var image = new ImageData(rgba, width, height);
+    if (multiple === 1) {
+      screenContext.putImageData(image, 0, 0);
+    } else {
+      frameContext.putImageData(image, 0, 0);
+      screenContext.drawImage(frameCanvas, 0, 0, screen.width, screen.height);
+    }
+    if (!lastFrame) {
+      lastFrame = true;
+      Module.firstFrameAt = performance.now();
+      say('');
+    }
+    Module.framesShown = (Module.framesShown || 0) + 1;
+    if (Module.flipTimes) Module.flipTimes.push(performance.now());
+  }
+
+  // ---- sound: Web Audio, allowed from the player's first key or tap ----
+  var audio = null, audioNext = 0;
+  var AUDIO_LEAD = 0.04;  // seconds of sound queued ahead, to ride over a late frame
+  function startAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return;
+    if (!audio) {
+      try {
+        audio = new Context({ sampleRate: 44100 });
+      } catch (error) {
+        audio = new Context();
+      }
+    }
+    if (audio.state === 'suspended') audio.resume();
+  }
+  function audioRunning() { return audio !== null && audio.state === 'running'; }
+  function queueAudio(samples, rate) {
+    var buffer = audio.createBuffer(1, samples.length, rate);
+    var channel = buffer.getChannelData(0);
+    for (var i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+    var source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    var at = Math.max(audioNext, audio.currentTime + AUDIO_LEAD);
+    source.start(at);
+    audioNext = at + samples.length / rate;
+    Module.audioChunks = (Module.audioChunks || 0) + 1;
+  }
+  ['keydown', 'pointerdown', 'touchend'].forEach(function (type) {
+    window.addEventListener(type, startAudio, true);
+  });
+
+  // ---- full screen: F11, Alt+Enter or the button ----
+  function toggleFullscreen() {
+    var element = document.documentElement;
+    if (document.fullscreenElement || document.webkitFullscreenElement) {
+      (document.exitFullscreen || document.webkitExitFullscreen).call(document);
+    } else if (element.requestFullscreen || element.webkitRequestFullscreen) {
+      var request = (element.requestFullscreen || element.webkitRequestFullscreen).call(element);
+      if (request && request.catch) request.catch(function () {});
+    }
+  }
+  window.addEventListener('keydown', function (event) {
+    if (event.key === 'F11' || (event.key === 'Enter' && event.altKey)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) toggleFullscreen();
+    }
+  }, true);
+  document.getElementById('fullscreen').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    toggleFullscreen();
+  });
+
+  // ---- touch: the pad's buttons are keys that can be held together; the hidden field types ----
+  function touchKey(key, down) {
+    if (Module._plinx_touch_key) Module._plinx_touch_key(key, down ? 1 : 0);
+  }
+  Array.prototype.forEach.call(pad.querySelectorAll('button[data-key]'), function (button) {
+    var key = Number(button.getAttribute('data-key'));
+    var pointers = new Set();
+    function press(event) {
+      event.preventDefault();
+      if (pointers.size === 0) touchKey(key, true);
+      pointers.add(event.pointerId);
+      button.classList.add('held');
+      if (button.releasePointerCapture) button.releasePointerCapture(event.pointerId);
+    }
+    function release(event) {
+      if (!pointers.delete(event.pointerId)) return;
+      if (pointers.size === 0) {
+        touchKey(key, false);
+        button.classList.remove('held');
+      }
+    }
+    button.addEventListener('pointerdown', press);
+    ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) { button.addEventListener(type, release); });
+    button.addEventListener('contextmenu', function (event) { event.preventDefault(); });
+  });
+  // Tapping the picture or the keyboard button brings up the device's keyboard, for typing a name.
+  function bringUpKeyboard(event) {
+    if (!hasTouch) return;
+    event.preventDefault();
+    typing.focus();
+  }
+  document.getElementById('pad-typing').addEventListener('pointerdown', bringUpKeyboard);
+  screen.addEventListener('pointerup', bringUpKeyboard);
+  typing.addEventListener('beforeinput', function (event) {
+    var control = { deleteContentBackward: 8, insertLineBreak: 13, insertParagraph: 13 }[event.inputType];
+    if (!control) return;
+    event.preventDefault();
+    Module._plinx_type_char(control);
+  });
+  typing.addEventListener('input', function () {
+    var text = typing.value;
+    typing.value = '';
+    for (var character of text) Module._plinx_type_char(character.codePointAt(0));
+  });
+
+  // ---- start-up ----
+  function ended() {
+    say('Plinx has ended. Reload the page to play again.');
+    screen.style.visibility = 'hidden';
+  }
+
+  var lacking = browserLacks();
+  if (lacking) {
+    say('Plinx cannot run here: this browser has no ' + lacking + '. A current Chrome, Edge, Firefox or Safari plays it.');
+    return;
+  }
+
+  window.Module = {
+    plinxPage: {
+      show: show, audioRunning: audioRunning, queueAudio: queueAudio, ended: ended,
+      setIcon: function (rgba, width, height) {
+        var icon = document.createElement('canvas');
+        icon.width = width;
+        icon.height = height;
+        icon.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+        var link = document.createElement('link');
+        link.rel = 'icon';
+        link.href = icon.toDataURL('image/png');
+        document.head.appendChild(link);
+      },
+      filesKept: function () { Module.filesKeptCount = (Module.filesKeptCount || 0) + 1; },
+    },
+    flipTimes: /[?&]measure\b/.test(location.search) ? [] : null,
+    onAbort: function (what) { say('Plinx stopped: ' + what); },
+  };
+  layOut();
+  var script = document.createElement('script');
+  script.src = 'plinx.js';
+  script.onerror = function () { say('Plinx could not be loaded (plinx.js is missing).'); };
+  document.body.appendChild(script);
+})();
