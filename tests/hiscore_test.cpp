@@ -8,6 +8,17 @@
 #include "hiscore_test_support.h"
 
 namespace {
+// The table holds the file's first whole records as they were stored, then the default table's rows.
+void expectFileRecordsThenDefaults(const std::string& fileBefore, int recordsFromFile) {
+    for (int slot = 0; slot < 25; ++slot) {
+        ASSERT_EQ(game.hiscores[slot].size(), 26u) << "slot " << slot;
+        if (slot < recordsFromFile) {
+            EXPECT_EQ(slotBytes(slot), fileBefore.substr(slot * 26, 26)) << "slot " << slot;
+        } else {
+            EXPECT_EQ(plainEntry(game.hiscores[slot]), defaultPlainEntry(slot + 1)) << "slot " << slot;
+        }
+    }
+}
 struct CipherVector {
     const char* key;
     const char* plain;
@@ -146,14 +157,7 @@ TEST_F(HiscoreDirTest, DamagedOrMissingFilesStillGiveAFullTable) {
         loadHiscores();
         std::string complaints = testing::internal::GetCapturedStderr();
 
-        for (int slot = 0; slot < 25; ++slot) {
-            ASSERT_EQ(game.hiscores[slot].size(), 26u) << "slot " << slot;
-            if (slot < c.recordsFromFile) {
-                EXPECT_EQ(slotBytes(slot), fileBefore.substr(slot * 26, 26)) << "slot " << slot;
-            } else {
-                EXPECT_EQ(plainEntry(game.hiscores[slot]), defaultPlainEntry(slot + 1)) << "slot " << slot;
-            }
-        }
+        expectFileRecordsThenDefaults(fileBefore, c.recordsFromFile);
         c.checkDiskAfter();
         EXPECT_EQ(complaints.empty(), !c.complains) << complaints;
         EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), c.complains ? 1 : 0);
@@ -231,14 +235,7 @@ TEST_F(HiscoreDirTest, PlantedNamesNeverMakeTheGameWriteAnotherFileOrWait) {
         testing::internal::CaptureStderr();
         loadHiscores();
         std::string complaints = testing::internal::GetCapturedStderr();
-        for (int slot = 0; slot < 25; ++slot) {
-            ASSERT_EQ(game.hiscores[slot].size(), 26u) << "slot " << slot;
-            if (slot < c.recordsFromFile) {
-                EXPECT_EQ(slotBytes(slot), fileBefore.substr(slot * 26, 26)) << "slot " << slot;
-            } else {
-                EXPECT_EQ(plainEntry(game.hiscores[slot]), defaultPlainEntry(slot + 1)) << "slot " << slot;
-            }
-        }
+        expectFileRecordsThenDefaults(fileBefore, c.recordsFromFile);
         EXPECT_EQ(std::count(complaints.begin(), complaints.end(), '\n'), c.complains ? 1 : 0) << complaints;
         if (firstStart) {
             EXPECT_EQ(typeOf(HISCORE_FILE), std::filesystem::file_type::regular);
