@@ -7,6 +7,7 @@ set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${PLINX_JOBS:-$(nproc)}"
 . "$root/scripts/web-env"
+install_browser_test_tools "$root"
 
 cmake -S "$root" -B "$root/build-perf" -DCMAKE_BUILD_TYPE=Release -DPLINX_TESTS=OFF >/dev/null
 cmake --build "$root/build-perf" --target plinx-frame-cost -j "$jobs" >/dev/null
