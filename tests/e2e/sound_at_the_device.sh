@@ -10,10 +10,8 @@ EVENTS="$WORK/events"
 start_private_x 220 259 || fail "no private X server"
 (cd "$WORK" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$STREAM" exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
-WINDOW="$(timeout 20 xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "no Plinx window appeared"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+find_game_window 20
 
-title_shows_panel() { [ "$(pixel 600 420)" = "30,30,80" ]; }
 level_set_up() { [ -s "$WORK/stdout" ]; }  # a line per baddie placed
 STREAM_TOOL="$(dirname "$0")/../../tools/e2e/sound_stream.py"
 

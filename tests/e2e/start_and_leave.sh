@@ -3,9 +3,6 @@
 # window, shows the intro, the title with the high-score table, and ends on Escape with status 0.
 . "$(dirname "$0")/xvfb_session.bash"
 
-intro_shows_text() { [ "$(brightness 640x60+0+140)" -gt 3 ]; }
-title_shows_panel() { [ "$(pixel 600 420)" = "30,30,80" ]; }
-
 # No display at all: one line on standard error, exit status 1, no table written.
 status=0
 (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") || status=$?
@@ -18,8 +15,7 @@ start_x
 # No sound device: the game says so once and plays on.
 (cd "$WORK" && SDL_AUDIODRIVER=no-such-driver exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
-WINDOW="$(timeout 20 xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "no Plinx window appeared"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+find_game_window 20
 
 wait_for 10 "the intro never showed text" intro_shows_text
 xdotool key Escape

@@ -23,12 +23,18 @@ fail() {
 
 start_x() { start_private_x 70 99 || fail "no private X server"; }
 
+# Waits up to $1 seconds for the game's window, sets WINDOW to it and gives it the keyboard; fails with
+# the message $2 (default: no Plinx window appeared).
+find_game_window() {
+    WINDOW="$(timeout "$1" xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "${2:-no Plinx window appeared}"
+    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+}
+
 # Starts the game in the work directory; its stdout and stderr go to files there.
 start_game() {
     (cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$GAME" >"$WORK/stdout" 2>"$WORK/stderr") &
     GAME_PID=$!
-    WINDOW="$(timeout 20 xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "no Plinx window appeared"
-    xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+    find_game_window 20
 }
 
 # The colour of a screen pixel as "r,g,b".
@@ -54,6 +60,10 @@ brightness() {
     import -window root "$WORK/shot.png" 2>/dev/null
     convert "$WORK/shot.png" -crop "$1" -colorspace gray -format "%[fx:int(255*mean)]" info:
 }
+
+# What the first two screens show: the intro's text in its band, the title's panel in its colour.
+intro_shows_text() { [ "$(brightness 640x60+0+140)" -gt 3 ]; }
+title_shows_panel() { [ "$(pixel 600 420)" = "30,30,80" ]; }
 
 game_exited() { ! kill -0 "$GAME_PID" 2>/dev/null; }
 

@@ -11,8 +11,6 @@ start_private_x 280 299 || fail "no private X server"
 wineserver -k 2>/dev/null || true
 wineserver -w
 
-intro_shows_text() { [ "$(brightness 640x60+0+140)" -gt 3 ]; }
-title_shows_panel() { [ "$(pixel 600 420)" = "30,30,80" ]; }
 # Wine keeps a server between programs; a window of the last one must be gone before the next starts.
 wine_settled() { wineserver -w; }
 
@@ -22,8 +20,7 @@ cp "$GAME" "$WORK/plinx.exe"
 (cd "$WORK" && SDL_AUDIODRIVER=dummy exec "$WINE_RUN" cmd /c "set DISPLAY=&& set WAYLAND_DISPLAY=&& plinx.exe" \
     >"$WORK/stdout" 2>"$WORK/stderr") &
 GAME_PID=$!
-WINDOW="$(timeout 60 xdotool search --sync --name '^Plinx$' | head -n 1)" || fail "without DISPLAY no Plinx window appeared"
-xdotool windowfocus --sync "$WINDOW" 2>/dev/null || true
+find_game_window 60 "without DISPLAY no Plinx window appeared"
 wait_for 30 "the intro never showed text" intro_shows_text
 xdotool key Escape
 wait_for 30 "the title screen never showed its panel" title_shows_panel
