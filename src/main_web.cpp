@@ -13,14 +13,17 @@ int main() {
     seedRandom(page.milliseconds());
     setBlend(BLEND_ALPHA);
 
-    // The table lives in the browser's storage: the browser reads it while the pictures are decoded.
+    // The intro needs only the font, so it shows at once: the pictures and sounds are decoded in the time
+    // its frames leave, while the browser reads the kept table from its storage.
     page.startReadingStorage("/plinx");
-    loadAssets();
-    page.setIcon(game.imgDuck.frames.at(0));
+    std::vector<std::function<void()>> startUp = assetLoads();
+    startUp.push_back([&page] { page.setIcon(game.imgDuck.frames.at(0)); });
+    page.workBetweenFrames(std::move(startUp));
+    playIntro();
+
+    page.finishWork();
     page.finishReadingStorage();
     loadHiscores();
-
-    playIntro();
     runTitleScreen();
     page.showEnded();
     return 0;

@@ -137,7 +137,12 @@
   function queueAudio(samples, rate) {
     var buffer = audio.createBuffer(1, samples.length, rate);
     var channel = buffer.getChannelData(0);
-    for (var i = 0; i < samples.length; ++i) channel[i] = samples[i] / 32768;
+    var peak = 0;
+    for (var i = 0; i < samples.length; ++i) {
+      channel[i] = samples[i] / 32768;
+      peak = Math.max(peak, Math.abs(samples[i]));
+    }
+    Module.audioPeak = Math.max(Module.audioPeak || 0, peak);
     var source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);

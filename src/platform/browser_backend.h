@@ -1,7 +1,9 @@
 // The browser backend: the frame shown on the page's canvas, 50 Hz pacing, Web Audio, keys, pads, storage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -19,6 +21,10 @@ public:
     void startReadingStorage(const char* folder);
     // Waits until the kept files are in, then makes their folder the working folder.
     void finishReadingStorage();
+    // Work the page does in the time each frame leaves before the next is due, a step at a time (the
+    // start-up's decoding, while the intro plays); finishWork does at once whatever is left.
+    void workBetweenFrames(std::vector<std::function<void()>> steps);
+    void finishWork();
     void setIcon(const ImageFrame& icon);
     // The game is over for good (Escape on the title): the page says so.
     void showEnded();
@@ -31,8 +37,11 @@ public:
 private:
     void pumpGamepads();
     void queueSound();
+    void workUntil(double due);
 
     const char* storageFolder = nullptr;
+    std::vector<std::function<void()>> work;
+    std::size_t workDone = 0;
     FrameSchedule schedule;
     std::vector<std::uint8_t> rgba;          // the frame in the canvas's byte order
     std::vector<std::int16_t> frameSound;    // one frame's 20 ms of mixed sound

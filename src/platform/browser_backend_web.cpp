@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <wasm_simd128.h>
 
 #include <cmath>
 #include <unistd.h>
@@ -18,6 +19,8 @@ namespace {
 constexpr int STORAGE_PENDING = 0;
 constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
 constexpr int STANDARD_BUTTONS = 16;
+// A step of work is begun only with this much of the frame left: a picture or a sound takes a few ms.
+constexpr double ROOM_FOR_A_STEP_MS = 8.0;
 
 bool commandHeld(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
 
@@ -42,6 +45,32 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
     return false;
 }
 
+// The canvas takes red, green, blue, alpha bytes; the frame holds 0x00RRGGBB words, four at a time here.
+void toCanvasBytes(const std::uint32_t* pixels, std::uint8_t* bytes, std::size_t count) {
+    static_assert(SCREEN_WIDTH % 4 == 0, "a frame is whole groups of four pixels");
+    const v128_t opaque = wasm_i32x4_splat(std::int32_t(0xFF000000u));
+    for (std::size_t i = 0; i < count; i += 4) {
+        v128_t bgr = wasm_v128_load(pixels + i);
+        v128_t rgb = wasm_i8x16_shuffle(bgr, bgr, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(bytes + 4 * i, wasm_v128_or(rgb, opaque));
+    }
+}
+
+// Sleeps most of the wait and spins the last stretch: the browser's timers often wake a millisecond or
+// two late. Says whether it slept, giving the page's events their turn.
+bool sleepUntil(double due) {
+    constexpr double SPIN_MS = 2.0;
+    bool slept = false;
+    for (;;) {
+        double left = due - emscripten_get_now();
+        if (left <= 0) return slept;
+        if (left > SPIN_MS) {
+            emscripten_sleep(unsigned(left - SPIN_MS));
+            slept = true;
+        }
+    }
+}
+
 int stickValue(double axis) { return int(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0)); }
 }  // namespace
 
@@ -57,7 +86,7 @@ EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
 EMSCRIPTEN_KEEPALIVE void plinx_type_char(int character) { typeChar(character); }
 }
 
-BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4, 255), frameSound(FRAME_SAMPLES) {
+BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4), frameSound(FRAME_SAMPLES) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyUp);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onBlur);
@@ -74,6 +103,18 @@ void BrowserBackend::finishReadingStorage() {
 }
 
 void BrowserBackend::filesChanged() { plinx_storage_persist(); }
+
+void BrowserBackend::workBetweenFrames(std::vector<std::function<void()>> steps) {
+    work = std::move(steps);
+    workDone = 0;
+}
+
+void BrowserBackend::finishWork() { workUntil(HUGE_VAL); }
+
+void BrowserBackend::workUntil(double due) {
+    while (workDone < work.size() && due - emscripten_get_now() >= ROOM_FOR_A_STEP_MS) work[workDone++]();
+    if (workDone == work.size()) work.clear();
+}
 
 void BrowserBackend::setIcon(const ImageFrame& icon) {
     std::vector<std::uint8_t> pixels;
@@ -135,18 +176,14 @@ void BrowserBackend::queueSound() {
     if (plinx_audio_running()) plinx_queue_audio(frameSound.data(), FRAME_SAMPLES, MIX_RATE);
 }
 
-// The frame is shown, then the loop sleeps until the next is due; the page handles its events meanwhile,
-// so even a late frame gives way to them.
+// The frame waits for its moment and is shown then, as on the desktop; the page handles its events while
+// the loop sleeps, and even a late frame gives way to them once it is shown.
 void BrowserBackend::present(const Canvas& frame) {
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-        std::uint32_t pixel = frame.pixels[i];
-        rgba[4 * i] = std::uint8_t(pixel >> 16);
-        rgba[4 * i + 1] = std::uint8_t(pixel >> 8);
-        rgba[4 * i + 2] = std::uint8_t(pixel);
-    }
+    toCanvasBytes(frame.pixels.data(), rgba.data(), frame.pixels.size());
+    double due = schedule.flipAt(emscripten_get_now());
+    workUntil(due);
+    bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
     queueSound();
-    double due = schedule.flipAt(emscripten_get_now());
-    double wait = due - emscripten_get_now();
-    emscripten_sleep(wait > 0 ? unsigned(wait) : 0);
+    if (!slept) emscripten_sleep(0);
 }

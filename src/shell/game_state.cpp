@@ -53,27 +53,33 @@ void registerBuiltInFiles() {
     for (const char* name : BUILT_IN_FILES) registerEmbeddedFile(name);
 }
 
-void loadAssets() {
-    game.imgLogo = loadImage("logo.png");
-    game.imgLogoStrips = loadImage("logo.png", 376, 2, 38);
-    game.imgBigDuck = loadImage("big_duck.png");
-    game.imgFloor = loadImage("floor_tile.png");
-    game.imgBaddies = loadImage("baddies.png", 32, 32, 20);
-    game.imgDuck = loadImage("duck.png", 32, 32, 4);
-    game.imgDuckDie = loadImage("duck_die.png", 32, 32, 13);
-    game.imgCells = loadImage("egg_web_cracks.png", 32, 32, 8);
-    game.imgInvuln = loadImage("invunrable.png", 32, 32, 4);
-    game.imgBonuses = loadImage("bonuses.png", 32, 32, 9);
-    game.imgArrows = loadImage("arrows.png", 32, 32, 4);
+std::vector<std::function<void()>> assetLoads() {
+    return {
+        [] { game.imgLogo = loadImage("logo.png"); },
+        [] { game.imgLogoStrips = loadImage("logo.png", 376, 2, 38); },
+        [] { game.imgBigDuck = loadImage("big_duck.png"); },
+        [] { game.imgFloor = loadImage("floor_tile.png"); },
+        [] { game.imgBaddies = loadImage("baddies.png", 32, 32, 20); },
+        [] { game.imgDuck = loadImage("duck.png", 32, 32, 4); },
+        [] { game.imgDuckDie = loadImage("duck_die.png", 32, 32, 13); },
+        [] { game.imgCells = loadImage("egg_web_cracks.png", 32, 32, 8); },
+        [] { game.imgInvuln = loadImage("invunrable.png", 32, 32, 4); },
+        [] { game.imgBonuses = loadImage("bonuses.png", 32, 32, 9); },
+        [] { game.imgArrows = loadImage("arrows.png", 32, 32, 4); },
 
-    game.sndQuack = loadSound("quack.ogg");
-    game.sndClunk = loadSound("clunk.ogg");
-    game.sndSquish = loadSound("squish.ogg");
-    game.sndPop = loadSound("pop.ogg");
-    game.sndCrunch = loadSound("crunch.ogg");
-    game.sndPower = loadSound("power.ogg");
-    game.sndLife = loadSound("life.ogg");
-    game.sndBooom = loadSound("booom.ogg");
-    game.sndYahoo = loadSound("yahoo.ogg");
-    game.cipherKey = cipherKeyText();
+        [] { game.sndQuack = loadSound("quack.ogg"); },
+        [] { game.sndClunk = loadSound("clunk.ogg"); },
+        [] { game.sndSquish = loadSound("squish.ogg"); },
+        [] { game.sndPop = loadSound("pop.ogg"); },
+        [] { game.sndCrunch = loadSound("crunch.ogg"); },
+        [] { game.sndPower = loadSound("power.ogg"); },
+        [] { game.sndLife = loadSound("life.ogg"); },
+        [] { game.sndBooom = loadSound("booom.ogg"); },
+        [] { game.sndYahoo = loadSound("yahoo.ogg"); },
+        [] { game.cipherKey = cipherKeyText(); },
+    };
+}
+
+void loadAssets() {
+    for (const std::function<void()>& load : assetLoads()) load();
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "actors/actor_list.h"
 #include "platform/image.h"
@@ -63,5 +65,7 @@ void resetGameState();
 // Enters the nineteen built-in files in the table the loaders open them from.
 void registerBuiltInFiles();
 
-// Loads every image and sound of the catalogue into the game state.
+// Loads every image and sound of the catalogue into the game state, and the table's cipher key.
 void loadAssets();
+// The same work in steps of one image or sound each, for a platform that spreads them over frames.
+std::vector<std::function<void()>> assetLoads();

@@ -104,8 +104,9 @@ async function firstGame(browser, url) {
     await game.page.keyboard.press('Enter');
     await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the name entry');
   }
-  const queued = await game.page.evaluate(() => Module.audioChunks);
+  const { queued, peak } = await game.page.evaluate(() => ({ queued: Module.audioChunks, peak: Module.audioPeak }));
   check(queued > 100, `only ${queued} frames of sound were queued during the game`);
+  check(peak > 1000, `the game's sounds were silent (loudest sample ${peak}), the duck's death among them`);
   check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
   await game.page.close();
 }
