@@ -242,10 +242,14 @@
         icon.width = width;
         icon.height = height;
         icon.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-        var link = document.createElement('link');
-        link.rel = 'icon';
-        link.href = icon.toDataURL('image/png');
-        document.head.appendChild(link);
+        // Encoded away from the game's frames.
+        icon.toBlob(function (png) {
+          if (!png) return;
+          var link = document.createElement('link');
+          link.rel = 'icon';
+          link.href = URL.createObjectURL(png);
+          document.head.appendChild(link);
+        }, 'image/png');
       },
       filesKept: function () { Module.filesKeptCount = (Module.filesKeptCount || 0) + 1; },
     },

@@ -65,12 +65,31 @@ async function escapeToGameOver(game) {
   return over;
 }
 
+// The page's icon is the duck's first frame, see-through around it.
+async function checkFavicon(game) {
+  const icon = await game.page.evaluate(async () => {
+    const link = [...document.querySelectorAll('link[rel=icon]')].pop();
+    const bitmap = await createImageBitmap(await (await fetch(link.href)).blob(),
+                                           { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, rgba: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
+  });
+  check(icon.width === 32, `the page's icon is ${icon.width} pixels wide, not the duck's 32`);
+  const { rgb, opaque } = game.duck[0];
+  const wrong = [...opaque.keys()].filter((i) => (opaque[i] ? icon.rgba[4 * i + 3] !== 255 ||
+                                                  [0, 1, 2].some((c) => icon.rgba[4 * i + c] !== rgb[3 * i + c])
+                                                : icon.rgba[4 * i + 3] !== 0));
+  check(wrong.length === 0, `${wrong.length} pixels of the page's icon differ from the duck's first frame`);
+}
+
 async function firstGame(browser, url) {
   const game = await GamePage.open(browser, url, assets);
   const silentChunks = await game.page.evaluate(() => Module.audioChunks || 0);
   check(silentChunks === 0, 'sound was queued before the player pressed anything');
   await introThenTitle(game);
   check(await game.page.evaluate(() => Module.plinxPage.audioRunning()), 'the first key did not start the sound');
+  await checkFavicon(game);
 
   const before = game.placements().length;
   const { screen, bottoms } = await startLevel(game, () => game.page.keyboard.down('Control'),

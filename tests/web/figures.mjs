@@ -10,18 +10,23 @@ const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.flo
 const server = await serveSite(site);
 const browser = await launchBrowser();
 
-// Each load in a context of its own: no cache, no storage from the one before.
-const firstFrames = [];
+// Each load in a context of its own: no cache, no storage from the one before. The intro's first second
+// is when the pictures and sounds are decoded, between its frames.
+const firstFrames = [], introLongest = [];
 for (let i = 0; i < Number(loadsText); ++i) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(server.url, { waitUntil: 'load' });
-  await page.waitForFunction(() => window.Module && Module.firstFrameAt, { timeout: 20000 });
+  await page.goto(`${server.url}?measure`, { waitUntil: 'load' });
+  await page.waitForFunction(() => window.Module && Module.flipTimes && Module.flipTimes.length > 50, { timeout: 20000 });
   firstFrames.push(await page.evaluate(() => Module.firstFrameAt));
+  const intro = await page.evaluate(() => Module.flipTimes.slice(0, 51));
+  introLongest.push(Math.max(...intro.slice(1).map((t, k) => t - intro[k])));
   await context.close();
 }
-console.log(`load to first frame: median ${percentile(firstFrames, 0.5).toFixed(0)} ms ` +
-            `(min ${Math.min(...firstFrames).toFixed(0)}, max ${Math.max(...firstFrames).toFixed(0)}, ${firstFrames.length} loads)`);
+const summary = (values) => `median ${percentile(values, 0.5).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, ` +
+                            `max ${Math.max(...values).toFixed(0)}, ${values.length} loads)`;
+console.log(`load to first frame: ${summary(firstFrames)}`);
+console.log(`longest of the intro's first 50 flip intervals: ${summary(introLongest)}`);
 
 const page = await browser.newPage();
 await page.goto(`${server.url}?measure`, { waitUntil: 'load' });
