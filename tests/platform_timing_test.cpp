@@ -28,6 +28,34 @@ TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
     for (const Flip& flip : flips) EXPECT_DOUBLE_EQ(schedule.flipAt(flip.at), flip.waitUntil) << flip.at;
 }
 
+TEST(SpinMargin, FollowsTheLatestWakeOfTheLastFiveSecondsWithinBounds) {
+    struct Case {
+        const char* what;
+        std::vector<double> wakes;  // how late each sleep woke, oldest first
+        double margin;
+    };
+    // One wake 4 ms late, then onTime good ones (the margin remembers 250 wakes, 5 s of frames).
+    const auto lateThenOnTime = [](int onTime) {
+        std::vector<double> wakes{4.0};
+        wakes.resize(std::size_t(onTime) + 1, 0.2);
+        return wakes;
+    };
+    const Case cases[] = {
+        {"no wake yet", {}, 1.0},
+        {"timers that keep time", {0.1, 0.3, -0.4, 0.2}, 1.0},
+        {"one wake 3 ms late among good ones", {0.2, 3.0, 0.1, 0.4}, 3.5},
+        {"the latest counts, not the last", {2.0, 4.0, 1.0}, 4.5},
+        {"a stall is beyond any spin", {0.3, 40.0}, 6.0},
+        {"a late wake 249 wakes ago still counts", lateThenOnTime(249), 4.5},
+        {"a late wake 250 wakes ago is forgotten", lateThenOnTime(250), 1.0},
+    };
+    for (const Case& c : cases) {
+        SpinMargin margin;
+        for (double lateness : c.wakes) margin.wokeLate(lateness);
+        EXPECT_DOUBLE_EQ(margin.ms(), c.margin) << c.what;
+    }
+}
+
 TEST(VsyncProof, ThreeFlipsTwentyMillisecondsApartProveA50HzDisplay) {
     VsyncProof proof;
     for (double t : {0.0, 20.4, 40.0, 59.5}) proof.flipSeenAt(t);

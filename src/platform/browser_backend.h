@@ -38,11 +38,13 @@ private:
     void pumpGamepads();
     void queueSound();
     void workUntil(double due);
+    bool sleepUntil(double due);
 
     const char* storageFolder = nullptr;
     std::vector<std::function<void()>> work;
     std::size_t workDone = 0;
     FrameSchedule schedule;
+    SpinMargin spinMargin;
     std::vector<std::uint8_t> rgba;          // the frame in the canvas's byte order
     std::vector<std::int16_t> frameSound;    // one frame's 20 ms of mixed sound
     struct PadSeen {

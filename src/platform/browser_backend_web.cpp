@@ -21,6 +21,8 @@ constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
 constexpr int STANDARD_BUTTONS = 16;
 // A step of work is begun only with this much of the frame left: a picture or a sound takes a few ms.
 constexpr double ROOM_FOR_A_STEP_MS = 8.0;
+// Browsers hold a timer set from a timer's callback to at least 4 ms.
+constexpr double SHORTEST_SLEEP_MS = 4.0;
 
 bool commandHeld(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
 
@@ -53,21 +55,6 @@ void toCanvasBytes(const std::uint32_t* pixels, std::uint8_t* bytes, std::size_t
         v128_t bgr = wasm_v128_load(pixels + i);
         v128_t rgb = wasm_i8x16_shuffle(bgr, bgr, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
         wasm_v128_store(bytes + 4 * i, wasm_v128_or(rgb, opaque));
-    }
-}
-
-// Sleeps most of the wait and spins the last stretch: the browser's timers often wake a millisecond or
-// two late. Says whether it slept, giving the page's events their turn.
-bool sleepUntil(double due) {
-    constexpr double SPIN_MS = 2.0;
-    bool slept = false;
-    for (;;) {
-        double left = due - emscripten_get_now();
-        if (left <= 0) return slept;
-        if (left > SPIN_MS) {
-            emscripten_sleep(unsigned(left - SPIN_MS));
-            slept = true;
-        }
     }
 }
 
@@ -174,6 +161,23 @@ void BrowserBackend::pumpGamepads() {
 void BrowserBackend::queueSound() {
     mixer().mix(frameSound.data(), FRAME_SAMPLES, 1);
     if (plinx_audio_running()) plinx_queue_audio(frameSound.data(), FRAME_SAMPLES, MIX_RATE);
+}
+
+// Sleeps most of the wait and spins the last stretch: the browser's timers wake late now and then, on a
+// busy machine by several ms. Says whether it slept, giving the page's events their turn.
+bool BrowserBackend::sleepUntil(double due) {
+    bool slept = false;
+    for (;;) {
+        double now = emscripten_get_now();
+        double left = due - now;
+        if (left <= 0) return slept;
+        double sleepMs = std::floor(left - spinMargin.ms());
+        if (sleepMs >= SHORTEST_SLEEP_MS) {
+            emscripten_sleep(unsigned(sleepMs));
+            spinMargin.wokeLate(emscripten_get_now() - (now + sleepMs));
+            slept = true;
+        }
+    }
 }
 
 // The frame waits for its moment and is shown then, as on the desktop; the page handles its events while

@@ -1,6 +1,7 @@
 // The 50-frames-per-second schedule and the 50 Hz display proof.
 #include "platform/pacing.h"
 
+#include <algorithm>
 #include <cmath>
 
 double FrameSchedule::flipAt(double now) {
@@ -15,6 +16,16 @@ double FrameSchedule::flipAt(double now) {
         return now;
     }
     return dueTime;
+}
+
+double SpinMargin::ms() const {
+    double latest = *std::max_element(recent.begin(), recent.end());
+    return std::clamp(latest + SLACK_MS, LEAST_MS, MOST_MS);
+}
+
+void SpinMargin::wokeLate(double lateness) {
+    recent[std::size_t(next)] = lateness;
+    next = (next + 1) % WAKES_KEPT;
 }
 
 VsyncProof::Verdict VsyncProof::flipSeenAt(double now) {

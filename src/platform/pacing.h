@@ -1,6 +1,8 @@
 // Frame pacing at 50 frames per second: the fixed-deadline schedule and the proof of a 50 Hz display.
 #pragma once
 
+#include <array>
+
 constexpr double FRAME_PERIOD_MS = 20.0;
 
 // Each frame is due 20 ms after the previous one's due time: an early flip waits until then,
@@ -14,6 +16,25 @@ public:
 private:
     bool started = false;
     double dueTime = 0.0;
+};
+
+// Where a sleep can wake late (the browser's timers), a frame wakes early and spins to its moment. How
+// early: as late as any of the last 250 wakes (5 s) was, and a little more, within bounds; so a machine
+// whose timers keep time spins little, and a busy one enough to keep the frames steady.
+class SpinMargin {
+public:
+    double ms() const;
+    // Called after each sleep with how late it woke (ms; negative when early).
+    void wokeLate(double lateness);
+
+private:
+    static constexpr double LEAST_MS = 1.0;
+    static constexpr double MOST_MS = 6.0;
+    static constexpr double SLACK_MS = 0.5;
+    static constexpr int WAKES_KEPT = 250;
+
+    std::array<double, WAKES_KEPT> recent{};
+    int next = 0;
 };
 
 // Vertical sync paces the game only where the display really refreshes at 50 Hz: three
