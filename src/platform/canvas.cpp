@@ -22,6 +22,9 @@
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 #define PLINX_SSE2 1
 #else
 #define PLINX_SSE2 0
@@ -190,6 +193,20 @@ struct Sse2 {
     ALWAYS_INLINE static V liftHighInOrder(V bytes) { return liftHigh(bytes); }
     ALWAYS_INLINE static V packInOrder(V low, V high) { return pack(low, high); }
     ALWAYS_INLINE static V mulhi(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    // mulhi of a lifted channel (c << 8) by a 0.16 factor.
+#if defined(__wasm_simd128__)
+    // WebAssembly SIMD has no 16-bit mulhi: emscripten's _mm_mulhi_epu16 widens to 32-bit lanes and
+    // narrows back, several times the work. With f = 256 * fHigh + fLow, (c << 8) * f >> 16 is exactly
+    // c * fHigh + (c * fLow >> 8), whose products and sum all fit 16 bits (c, fHigh, fLow <= 255).
+    ALWAYS_INLINE static V mulhiLifted(V lifted, V factor) {
+        const V channel = wasm_u16x8_shr(lifted, 8);
+        const V factorHigh = wasm_u16x8_shr(factor, 8);
+        const V factorLow = wasm_v128_and(factor, wasm_i16x8_splat(0xFF));
+        return wasm_i16x8_add(wasm_i16x8_mul(channel, factorHigh), wasm_u16x8_shr(wasm_i16x8_mul(channel, factorLow), 8));
+    }
+#else
+    ALWAYS_INLINE static V mulhiLifted(V lifted, V factor) { return mulhi(lifted, factor); }
+#endif
     ALWAYS_INLINE static V add16(V a, V b) { return _mm_add_epi16(a, b); }
     ALWAYS_INLINE static V shiftRight16(V a, int bits) { return _mm_srli_epi16(a, bits); }
     ALWAYS_INLINE static V addSaturated8(V a, V b) { return _mm_adds_epu8(a, b); }
@@ -248,6 +265,7 @@ struct Avx2 {
     AVX2_ONLY static V liftHighInOrder(V bytes) { return liftHigh(quartersInOrder(bytes)); }
     AVX2_ONLY static V packInOrder(V low, V high) { return quartersInOrder(pack(low, high)); }
     AVX2_ONLY static V mulhi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    AVX2_ONLY static V mulhiLifted(V lifted, V factor) { return mulhi(lifted, factor); }
     AVX2_ONLY static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
     AVX2_ONLY static V shiftRight16(V a, int bits) { return _mm256_srli_epi16(a, bits); }
     AVX2_ONLY static V addSaturated8(V a, V b) { return _mm256_adds_epu8(a, b); }
@@ -300,8 +318,8 @@ template <class S>
 ALWAYS_INLINE typename S::V blendOverFrame(typename S::V termLow, typename S::V termHigh, typename S::V dst, typename S::V keepLow,
                              typename S::V keepHigh, bool light) {
     if (light) return S::addSaturated8(dst, packRounded<S>(termLow, termHigh));
-    return packRounded<S>(S::add16(termLow, S::mulhi(S::liftLow(dst), keepLow)),
-                          S::add16(termHigh, S::mulhi(S::liftHigh(dst), keepHigh)));
+    return packRounded<S>(S::add16(termLow, S::mulhiLifted(S::liftLow(dst), keepLow)),
+                          S::add16(termHigh, S::mulhiLifted(S::liftHigh(dst), keepHigh)));
 }
 
 template <class S>
@@ -329,8 +347,8 @@ ALWAYS_INLINE void paintSpansSimd(const SourceSpan* spans, int count, const Pain
         for (; i + S::PIXELS <= span->n; i += S::PIXELS) {
             V s = S::load(span->src + i);
             V d = S::load(span->dst + i);
-            V termLow = S::mulhi(S::liftLow(s), weight);
-            V termHigh = S::mulhi(S::liftHigh(s), weight);
+            V termLow = S::mulhiLifted(S::liftLow(s), weight);
+            V termHigh = S::mulhiLifted(S::liftHigh(s), weight);
             V blended = REPLACES ? packRounded<S>(termLow, termHigh)
                                  : blendOverFrame<S>(termLow, termHigh, d, keep, keep, paint.light);
             S::store(span->dst + i, select<S>(S::opaqueMask(s), blended, d));
@@ -398,8 +416,8 @@ ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row
     int k = 0;
     for (; k + STEP <= n; k += STEP) {
         V pairs = S::loadPairs(row, index + k);
-        V evenTerms = S::mulhi(S::liftLow(pairs), S::evenWeights(weights + k));
-        V oddTerms = S::mulhi(S::liftHigh(pairs), S::oddWeights(weights + k));
+        V evenTerms = S::mulhiLifted(S::liftLow(pairs), S::evenWeights(weights + k));
+        V oddTerms = S::mulhiLifted(S::liftHigh(pairs), S::oddWeights(weights + k));
         V mixed = S::add16(S::lowQuads(evenTerms, oddTerms), S::highQuads(evenTerms, oddTerms));
         S::store(out + 4 * k, S::mulhi(mixed, factor));
     }
@@ -453,8 +471,8 @@ ALWAYS_INLINE void blendFilteredSimd(std::uint32_t* dst, const std::uint16_t* up
         if (light) {
             out = S::addSaturated8(d, S::packInOrder(rounded<S>(termLow), rounded<S>(termHigh)));
         } else {
-            V keptLow = S::mulhi(S::liftLowInOrder(d), S::bitXor(alphaLow, ones));
-            V keptHigh = S::mulhi(S::liftHighInOrder(d), S::bitXor(alphaHigh, ones));
+            V keptLow = S::mulhiLifted(S::liftLowInOrder(d), S::bitXor(alphaLow, ones));
+            V keptHigh = S::mulhiLifted(S::liftHighInOrder(d), S::bitXor(alphaHigh, ones));
             out = S::packInOrder(rounded<S>(S::add16(termLow, keptLow)), rounded<S>(S::add16(termHigh, keptHigh)));
         }
         S::store(dst + k, out);
