@@ -21,8 +21,8 @@ public:
     void startReadingStorage(const char* folder);
     // Waits until the kept files are in, then makes their folder the working folder.
     void finishReadingStorage();
-    // Work the page does in the time each frame leaves before the next is due, a step at a time (the
-    // start-up's decoding, while the intro plays); finishWork does at once whatever is left.
+    // Work the page does in the time frames leave before the next is due, a step a frame (the start-up's
+    // decoding, while the intro plays); finishWork does at once whatever is left.
     void workBetweenFrames(std::vector<std::function<void()>> steps);
     void finishWork();
     void setIcon(const ImageFrame& icon);
@@ -37,7 +37,7 @@ public:
 private:
     void pumpGamepads();
     void queueSound();
-    void workUntil(double due);
+    void workAFrameStep(double due);
     bool sleepUntil(double due);
 
     const char* storageFolder = nullptr;
