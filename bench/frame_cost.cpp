@@ -1,6 +1,7 @@
 // Frame cost of the game's real screens timed with a plain clock, so that the very same frames can be
 // timed in the native build and in the browser's build (under node): median and 90th percentile per screen.
-// "frame_cost sse2" keeps a native build to the SSE2 kernels that WebAssembly SIMD runs in the browser.
+// "frame_cost sse2" keeps a native build to the SSE2 kernels that WebAssembly SIMD runs in the browser;
+// a screen's name (e.g. "frame_cost title") times that screen alone, for a profiler.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,7 +46,14 @@ double percentile(std::vector<double> values, double share) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "sse2") == 0) useSimd(Simd::SSE2);
+    const char* onlyScreen = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "sse2") == 0) {
+            useSimd(Simd::SSE2);
+        } else {
+            onlyScreen = argv[i];
+        }
+    }
     // Start-up's own work: every picture and sound decoded, the table read.
     const auto startUp = std::chrono::steady_clock::now();
     headless();
@@ -54,6 +62,7 @@ int main(int argc, char** argv) {
     std::printf("%-14s %10s %10s\n", "screen", "median_ms", "p90_ms");
     std::printf("%-14s %10.3f %10.3f\n", "start_up", startUpMs, startUpMs);
     for (const ScriptedScreen& which : SCRIPTED_SCREENS) {
+        if (onlyScreen != nullptr && std::strcmp(onlyScreen, which.name) != 0) continue;
         std::vector<double> costs = frameCosts(which);
         std::printf("%-14s %10.3f %10.3f\n", which.name, percentile(costs, 0.5), percentile(costs, 0.9));
     }
