@@ -1,4 +1,5 @@
-// Frame pacing at 50 frames per second: the fixed-deadline schedule and the proof of a 50 Hz display.
+// Frame pacing at 50 frames per second: the fixed-deadline schedule, how early to wake where sleeps wake
+// late, and the proof of a 50 Hz display.
 #pragma once
 
 #include <array>
