@@ -170,12 +170,13 @@ void BrowserBackend::queueSound() {
 // Sleeps most of the wait and spins the last stretch: the browser's timers wake late now and then, on a
 // busy machine by several ms. Says whether it slept, giving the page's events their turn.
 bool BrowserBackend::sleepUntil(double due) {
+    const double margin = spinMargin.ms();
     bool slept = false;
     for (;;) {
         double now = emscripten_get_now();
         double left = due - now;
         if (left <= 0) return slept;
-        double sleepMs = std::floor(left - spinMargin.ms());
+        double sleepMs = std::floor(left - margin);
         if (sleepMs >= SHORTEST_SLEEP_MS) {
             emscripten_sleep(unsigned(sleepMs));
             spinMargin.wokeLate(emscripten_get_now() - (now + sleepMs));
