@@ -482,6 +482,57 @@ TEST_F(CanvasTest, ScaledDrawsReusingFilteredRowsMatchTheModel) {
     }
 }
 
+// The title's scaled draws: a white sprite and its half-alpha black shadow stretched 1.6 x 2 from a whole
+// pixel (rows fall on 0, 1/4 and 3/4 of the way down), and an opaque tinted tile doubled from a fractional
+// column. Every level, each with its own filtering (fresh images), gives the plain code's pixels, and those
+// stay within one of the model.
+TEST_F(CanvasTest, TheTitlesScaledDrawsMatchPlainCodeAndTheModel) {
+    auto noiseImage = [](int width, int height, double seeThrough) {
+        std::mt19937 random(7);
+        std::vector<std::uint32_t> pixels;
+        for (int k = 0; k < width * height; ++k) {
+            bool hole = std::uniform_real_distribution<double>(0, 1)(random) < seeThrough;
+            pixels.push_back(hole ? 0u : packRgb(int(random() % 256), int(random() % 256), int(random() % 256)));
+        }
+        return imageFromPixels("noise", width, height, pixels);
+    };
+    struct TitleDraw {
+        const char* name;
+        double seeThrough;
+        int red, green, blue;
+        double alpha, scaleX, scaleY, x, y;
+    };
+    const TitleDraw cases[] = {
+        {"white sprite", 0.3, 255, 255, 255, 1.0, 1.6, 2, 20.3, 10},
+        {"its shadow", 0.3, 0, 0, 0, 0.5, 1.6, 2, 26.3, 16},
+        {"tinted tile", 0.0, 60, 40, 90, 1.0, 2, 2, -17.4, 48},
+    };
+    for (const TitleDraw& draw : cases) {
+        Canvas plain;
+        for (Simd level : {Simd::PLAIN, Simd::SSE2, Simd::AVX2}) {
+            if (!simdAvailable(level)) continue;
+            SCOPED_TRACE(std::string(draw.name) + (level == Simd::PLAIN ? " plain" : level == Simd::SSE2 ? " SSE2" : " AVX2"));
+            useSimd(level);
+            for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+                for (int x = 0; x < SCREEN_WIDTH; ++x) screen().pixels[y * SCREEN_WIDTH + x] = packRgb(7 * x % 256, 13 * y % 256, (x + y) % 256);
+            }
+            const Image image = noiseImage(40, 12, draw.seeThrough);
+            setColor(draw.red, draw.green, draw.blue);
+            setAlpha(draw.alpha);
+            setScale(draw.scaleX, draw.scaleY);
+            ReferenceCanvas reference(screen());
+            drawImage(image, draw.x, draw.y);
+            if (level == Simd::PLAIN) {
+                reference.image(image.frames[0], draw.x, draw.y, drawState());
+                EXPECT_LE(worstChannelDifference(screen(), reference.canvas), 1);
+                plain = screen();
+            } else {
+                EXPECT_EQ(worstChannelDifference(plain, screen()), 0);
+            }
+        }
+    }
+}
+
 TEST_F(CanvasTest, EverySimdLevelDrawsTheSamePixelsAsPlainCode) {
     auto drawRandomFrame = [](Simd level) {
         useSimd(level);

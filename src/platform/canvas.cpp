@@ -76,6 +76,40 @@ inline std::uint32_t alphaFactor(std::uint32_t alpha88) {
     return alpha >= NEARLY_OPAQUE ? 65535u : alpha;
 }
 
+// ---- the filter's steps ---------------------------------------------------------------------------
+// WebAssembly has a 16-bit dot product but no 16-bit high multiply (emulating one takes several
+// instructions), so the browser's build mixes neighbouring pixels with 14-bit weights and filtered rows with
+// 15-bit weights that each sum to exactly 1, one dot product a mix, and keeps filtered rows in 8.7 fixed
+// point, as the dot product's signed lanes take them. The desktop's builds take a high multiply per side
+// and keep 8.8. Either way a filtered channel is a few 256ths of a step from the exact mix, well inside
+// the final rounding; within one build every instruction set gives the same pixels.
+#if defined(__wasm__)
+// Column weights as ColumnSamples keeps them: the left one in the low half, the right one in the high half.
+inline std::uint32_t columnWeights(std::uint32_t rightWeight) {
+    const std::uint32_t right = rightWeight >> 2;
+    return (16384 - right) | (right << 16);
+}
+inline std::uint32_t mixColumnChannel(std::uint32_t left, std::uint32_t right, std::uint32_t weights) {
+    return (left * (weights & 0xFFFFu) + right * (weights >> 16)) >> 6;
+}
+// A filtered row's lane: the mixed channel (8.8) under the paint's factor.
+inline std::uint32_t filteredLane(std::uint32_t mixed, std::uint32_t factor) { return (mixed * factor) >> 17; }
+// Two filtered rows mixed back to 8.8.
+inline std::uint32_t mixRowChannel(std::uint32_t upper, std::uint32_t lower, std::uint32_t lowerWeight) {
+    const std::uint32_t weight = lowerWeight >> 1;
+    return weight == 0 ? upper << 1 : (upper * (32768 - weight) + lower * weight) >> 14;
+}
+#else
+inline std::uint32_t columnWeights(std::uint32_t rightWeight) { return (65535u - rightWeight) | (rightWeight << 16); }
+inline std::uint32_t mixColumnChannel(std::uint32_t left, std::uint32_t right, std::uint32_t weights) {
+    return mulhi(left << 8, weights & 0xFFFFu) + mulhi(right << 8, weights >> 16);
+}
+inline std::uint32_t filteredLane(std::uint32_t mixed, std::uint32_t factor) { return mulhi(mixed, factor); }
+inline std::uint32_t mixRowChannel(std::uint32_t upper, std::uint32_t lower, std::uint32_t lowerWeight) {
+    return mulhi(upper, 65535u - lowerWeight) + mulhi(lower, lowerWeight);
+}
+#endif
+
 // ---- plain code ------------------------------------------------------------------------------
 
 void copySpanPlain(std::uint32_t* dst, const std::uint32_t* src, int n) {
@@ -118,20 +152,18 @@ void filterAcrossPlain(std::uint16_t* out, const std::uint32_t* row, const Colum
                        const Paint& paint) {
     for (int k = from; k < columns.size(); ++k) {
         const std::uint32_t* pair = row + columns.index[k];
-        const std::uint32_t weight0 = columns.weights[k] & 0xFFFFu, weight1 = columns.weights[k] >> 16;
         for (int c = 0; c < 4; ++c) {
-            std::uint32_t mixed = mulhi(channel(pair[0], c) << 8, weight0) + mulhi(channel(pair[1], c) << 8, weight1);
+            std::uint32_t mixed = mixColumnChannel(channel(pair[0], c), channel(pair[1], c), columns.weights[k]);
             std::uint32_t factor = c < 3 ? paint.colour[c] : paint.alpha;
-            out[4 * k + c] = std::uint16_t(mulhi(mixed, factor));
+            out[4 * k + c] = std::uint16_t(filteredLane(mixed, factor));
         }
     }
 }
 
 void blendFilteredPlain(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                         std::uint16_t lowerWeight, int n, bool light) {
-    std::uint32_t upperWeight = 65535u - lowerWeight;
     for (int k = 0; k < n; ++k) {
-        auto mixed = [&](int c) { return mulhi(upper[4 * k + c], upperWeight) + mulhi(lower[4 * k + c], lowerWeight); };
+        auto mixed = [&](int c) { return mixRowChannel(upper[4 * k + c], lower[4 * k + c], lowerWeight); };
         std::uint32_t alpha = alphaFactor(mixed(3));
         std::uint32_t terms[3];
         for (int c = 0; c < 3; ++c) terms[c] = mulhi(mixed(c), alpha);
@@ -141,11 +173,10 @@ void blendFilteredPlain(std::uint32_t* dst, const std::uint16_t* upper, const st
 
 void replaceFilteredPlain(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                           std::uint16_t lowerWeight, int n) {
-    std::uint32_t upperWeight = 65535u - lowerWeight;
     for (int k = 0; k < n; ++k) {
         std::uint32_t out = 0;
         for (int c = 0; c < 3; ++c) {
-            std::uint32_t mixed = mulhi(upper[4 * k + c], upperWeight) + mulhi(lower[4 * k + c], lowerWeight);
+            std::uint32_t mixed = mixRowChannel(upper[4 * k + c], lower[4 * k + c], lowerWeight);
             out |= roundedOpaque(mixed) << (8 * c);
         }
         dst[k] = out;
@@ -162,6 +193,7 @@ struct Kernels {
     void (*fillGlyphRow)(std::uint32_t*, const std::uint8_t*, int, const Paint&);
     void (*filterAcross)(std::uint16_t*, const std::uint32_t*, const ColumnSamples&, const Paint&);
     void (*blendFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, bool);
+    void (*darkenFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int);
     void (*replaceFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int);
 };
 
@@ -208,6 +240,7 @@ struct Sse2 {
     ALWAYS_INLINE static V mulhiLifted(V lifted, V factor) { return mulhi(lifted, factor); }
 #endif
     ALWAYS_INLINE static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    ALWAYS_INLINE static V subtractSaturated16(V a, V b) { return _mm_subs_epu16(a, b); }
     ALWAYS_INLINE static V shiftRight16(V a, int bits) { return _mm_srli_epi16(a, bits); }
     ALWAYS_INLINE static V addSaturated8(V a, V b) { return _mm_adds_epu8(a, b); }
     ALWAYS_INLINE static V bitAnd(V a, V b) { return _mm_and_si128(a, b); }
@@ -267,6 +300,7 @@ struct Avx2 {
     AVX2_ONLY static V mulhi(V a, V b) { return _mm256_mulhi_epu16(a, b); }
     AVX2_ONLY static V mulhiLifted(V lifted, V factor) { return mulhi(lifted, factor); }
     AVX2_ONLY static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    AVX2_ONLY static V subtractSaturated16(V a, V b) { return _mm256_subs_epu16(a, b); }
     AVX2_ONLY static V shiftRight16(V a, int bits) { return _mm256_srli_epi16(a, bits); }
     AVX2_ONLY static V addSaturated8(V a, V b) { return _mm256_adds_epu8(a, b); }
     AVX2_ONLY static V bitAnd(V a, V b) { return _mm256_and_si256(a, b); }
@@ -301,6 +335,12 @@ struct Avx2 {
 template <class S>
 ALWAYS_INLINE typename S::V rounded(typename S::V fixed88) {
     return S::shiftRight16(S::add16(fixed88, S::splat16(128)), 8);
+}
+
+// mulhi(x, 65535), by the factor that stands for 1: x - 1, and 0 stays 0.
+template <class S>
+ALWAYS_INLINE typename S::V mulhiByOne(typename S::V x) {
+    return S::subtractSaturated16(x, S::splat16(1));
 }
 
 template <class S>
@@ -405,6 +445,32 @@ ALWAYS_INLINE void fillGlyphRowSimd(std::uint32_t* dst, const std::uint8_t* cell
     }
 }
 
+#if defined(__wasm_simd128__)
+// One output pixel of the browser's filter across (see filteredLane), as 32-bit lanes: the pixel pair's
+// channels side by side, one dot product with the column's weights, then the paint's factor.
+ALWAYS_INLINE v128_t filterPixelByDotProduct(const std::uint32_t* pair, std::uint32_t weights, v128_t factor) {
+    const v128_t pixels = wasm_v128_load64_zero(pair);
+    const v128_t sideBySide = wasm_i8x16_shuffle(pixels, wasm_i64x2_const(0, 0), 0, 16, 4, 16, 1, 16, 5, 16, 2, 16, 6, 16,
+                                                 3, 16, 7, 16);
+    const v128_t mixed = wasm_u32x4_shr(wasm_i32x4_dot_i16x8(sideBySide, wasm_i32x4_splat(int(weights))), 6);
+    return wasm_u32x4_shr(wasm_i32x4_mul(mixed, factor), 17);
+}
+
+template <class S>
+ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {
+    const v128_t factor = wasm_i32x4_make(paint.colour[0], paint.colour[1], paint.colour[2], paint.alpha);
+    const std::uint32_t* index = columns.index.data();
+    const std::uint32_t* weights = columns.weights.data();
+    const int n = columns.size();
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const v128_t first = filterPixelByDotProduct(row + index[k], weights[k], factor);
+        const v128_t second = filterPixelByDotProduct(row + index[k + 1], weights[k + 1], factor);
+        wasm_v128_store(out + 4 * k, wasm_u16x8_narrow_i32x4(first, second));
+    }
+    filterAcrossPlain(out, row, columns, k, paint);
+}
+#else
 template <class S>
 ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row, const ColumnSamples& columns, const Paint& paint) {
     using V = typename S::V;
@@ -423,6 +489,7 @@ ALWAYS_INLINE void filterAcrossSimd(std::uint16_t* out, const std::uint32_t* row
     }
     filterAcrossPlain(out, row, columns, k, paint);
 }
+#endif
 
 // Each pixel's alpha lane spread over its four lanes, as a 0.16 factor (see alphaFactor).
 template <class S>
@@ -435,34 +502,69 @@ ALWAYS_INLINE typename S::V spreadAlpha(typename S::V mixed) {
     return S::bitOr(alpha, opaque);
 }
 
+#if defined(__wasm_simd128__)
+// The weights of the browser's vertical mix (see mixRowChannel), as its dot product takes them.
+struct RowWeights {
+    v128_t pairs;
+    bool upperOnly;
+    explicit RowWeights(std::uint16_t lowerWeight) {
+        const std::uint32_t weight = lowerWeight >> 1;
+        pairs = wasm_i32x4_splat(int((32768 - weight) | (weight << 16)));
+        upperOnly = weight == 0;
+    }
+};
+
+// PIXELS / 2 pixels of the vertical mix of two filtered rows, in pixel order and 8.8.
+template <class S>
+ALWAYS_INLINE v128_t mixRows(const std::uint16_t* upper, const std::uint16_t* lower, const RowWeights& weights) {
+    const v128_t up = S::load(upper);
+    if (weights.upperOnly) return wasm_i16x8_shl(up, 1);
+    const v128_t down = S::load(lower);
+    const v128_t low = wasm_i32x4_dot_i16x8(wasm_i16x8_shuffle(up, down, 0, 8, 1, 9, 2, 10, 3, 11), weights.pairs);
+    const v128_t high = wasm_i32x4_dot_i16x8(wasm_i16x8_shuffle(up, down, 4, 12, 5, 13, 6, 14, 7, 15), weights.pairs);
+    return wasm_u16x8_narrow_i32x4(wasm_u32x4_shr(low, 14), wasm_u32x4_shr(high, 14));
+}
+#else
+// The weights of a vertical mix of two filtered rows.
+struct RowWeights {
+    std::uint16_t upper, lower;
+    explicit RowWeights(std::uint16_t lowerWeight) : upper(std::uint16_t(65535u - lowerWeight)), lower(lowerWeight) {}
+};
+
 // PIXELS / 2 pixels of the vertical mix of two filtered rows, in pixel order.
 template <class S>
-ALWAYS_INLINE typename S::V mixRows(const std::uint16_t* upper, const std::uint16_t* lower, typename S::V upperWeight,
-                      typename S::V lowerWeight) {
-    return S::add16(S::mulhi(S::load(upper), upperWeight), S::mulhi(S::load(lower), lowerWeight));
+ALWAYS_INLINE typename S::V mixRows(const std::uint16_t* upper, const std::uint16_t* lower, const RowWeights& weights) {
+    return S::add16(S::mulhi(S::load(upper), S::splat16(weights.upper)), S::mulhi(S::load(lower), S::splat16(weights.lower)));
 }
+#endif
 
-template <class S>
+// A shadow's filtered colour is black: only its alpha counts (SHADOW), and the frame only darkens.
+template <class S, bool SHADOW>
 ALWAYS_INLINE void blendFilteredSimd(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                        std::uint16_t lowerWeight, int n, bool light) {
     using V = typename S::V;
     constexpr int HALF = 2 * S::PIXELS;  // lanes of half a register of pixels
-    const V upperWeights = S::splat16(65535u - lowerWeight);
-    const V lowerWeights = S::splat16(lowerWeight);
+    const RowWeights weights(lowerWeight);
     const V colourLanes = S::lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
     const V ones = S::splat16(0xFFFF);
     const V zero = S::zero();
     int k = 0;
     for (; k + S::PIXELS <= n; k += S::PIXELS) {
-        V low = mixRows<S>(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
-        V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, upperWeights, lowerWeights);
+        V low = mixRows<S>(upper + 4 * k, lower + 4 * k, weights);
+        V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, weights);
         V alphaLow = spreadAlpha<S>(low);
         V alphaHigh = spreadAlpha<S>(high);
         // Fully see-through pixels leave the frame as it is; opaque ones replace it.
         if (S::allSet(S::equal16(S::bitOr(alphaLow, alphaHigh), zero))) continue;
-        V termLow = S::mulhi(S::bitAnd(low, colourLanes), alphaLow);
-        V termHigh = S::mulhi(S::bitAnd(high, colourLanes), alphaHigh);
-        if (!light && S::allSet(S::equal16(S::bitAnd(alphaLow, alphaHigh), ones))) {
+        const bool opaque = S::allSet(S::equal16(S::bitAnd(alphaLow, alphaHigh), ones));
+        V termLow = zero, termHigh = zero;
+        if (!SHADOW) {
+            termLow = S::bitAnd(low, colourLanes);
+            termHigh = S::bitAnd(high, colourLanes);
+            termLow = opaque ? mulhiByOne<S>(termLow) : S::mulhi(termLow, alphaLow);
+            termHigh = opaque ? mulhiByOne<S>(termHigh) : S::mulhi(termHigh, alphaHigh);
+        }
+        if (!light && opaque) {
             S::store(dst + k, S::packInOrder(rounded<S>(termLow), rounded<S>(termHigh)));
             continue;
         }
@@ -485,15 +587,14 @@ ALWAYS_INLINE void replaceFilteredSimd(std::uint32_t* dst, const std::uint16_t* 
                          std::uint16_t lowerWeight, int n) {
     using V = typename S::V;
     constexpr int HALF = 2 * S::PIXELS;
-    const V upperWeights = S::splat16(65535u - lowerWeight);
-    const V lowerWeights = S::splat16(lowerWeight);
+    const RowWeights weights(lowerWeight);
     const V colourLanes = S::lanes(0xFFFF, 0xFFFF, 0xFFFF, 0);
     const V almostHalf = S::splat16(127);
     auto roundedOpaque = [&](V fixed88) { return S::shiftRight16(S::add16(S::bitAnd(fixed88, colourLanes), almostHalf), 8); };
     int k = 0;
     for (; k + S::PIXELS <= n; k += S::PIXELS) {
-        V low = mixRows<S>(upper + 4 * k, lower + 4 * k, upperWeights, lowerWeights);
-        V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, upperWeights, lowerWeights);
+        V low = mixRows<S>(upper + 4 * k, lower + 4 * k, weights);
+        V high = mixRows<S>(upper + 4 * k + HALF, lower + 4 * k + HALF, weights);
         S::store(dst + k, S::packInOrder(roundedOpaque(low), roundedOpaque(high)));
     }
     replaceFilteredPlain(dst + k, upper + 4 * k, lower + 4 * k, lowerWeight, n - k);
@@ -501,9 +602,15 @@ ALWAYS_INLINE void replaceFilteredSimd(std::uint32_t* dst, const std::uint16_t* 
 
 // ---- entry points per instruction set ------------------------------------------------------------
 
-const Kernels SSE2_KERNELS = {copySpansSimd<Sse2>, paintSpansSimd<Sse2, false>, paintSpansSimd<Sse2, true>,
-                              darkenSpansSimd<Sse2>, fillSpanSimd<Sse2>, fillGlyphRowSimd<Sse2>, filterAcrossSimd<Sse2>,
-                              blendFilteredSimd<Sse2>, replaceFilteredSimd<Sse2>};
+void darkenFilteredSse2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                        std::uint16_t lowerWeight, int n) {
+    blendFilteredSimd<Sse2, true>(dst, upper, lower, lowerWeight, n, false);
+}
+
+const Kernels SSE2_KERNELS = {copySpansSimd<Sse2>,      paintSpansSimd<Sse2, false>, paintSpansSimd<Sse2, true>,
+                              darkenSpansSimd<Sse2>,    fillSpanSimd<Sse2>,          fillGlyphRowSimd<Sse2>,
+                              filterAcrossSimd<Sse2>,   blendFilteredSimd<Sse2, false>, darkenFilteredSse2,
+                              replaceFilteredSimd<Sse2>};
 
 #if PLINX_AVX2
 AVX2_ENTRY void copySpansAvx2(const SourceSpan* spans, int count) { copySpansSimd<Avx2>(spans, count); }
@@ -526,7 +633,11 @@ AVX2_ENTRY void filterAcrossAvx2(std::uint16_t* out, const std::uint32_t* row, c
 }
 AVX2_ENTRY void blendFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                                   std::uint16_t lowerWeight, int n, bool light) {
-    blendFilteredSimd<Avx2>(dst, upper, lower, lowerWeight, n, light);
+    blendFilteredSimd<Avx2, false>(dst, upper, lower, lowerWeight, n, light);
+}
+AVX2_ENTRY void darkenFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                                   std::uint16_t lowerWeight, int n) {
+    blendFilteredSimd<Avx2, true>(dst, upper, lower, lowerWeight, n, false);
 }
 AVX2_ENTRY void replaceFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                                     std::uint16_t lowerWeight, int n) {
@@ -535,7 +646,7 @@ AVX2_ENTRY void replaceFilteredAvx2(std::uint32_t* dst, const std::uint16_t* upp
 
 const Kernels AVX2_KERNELS = {copySpansAvx2,  paintSpansAvx2,    paintSpansReplacingAvx2, darkenSpansAvx2,
                               fillSpanAvx2,   fillGlyphRowAvx2, filterAcrossAvx2,        blendFilteredAvx2,
-                              replaceFilteredAvx2};
+                              darkenFilteredAvx2, replaceFilteredAvx2};
 #endif
 #endif  // PLINX_SSE2
 
@@ -592,8 +703,7 @@ Paint makePaint(int red, int green, int blue, double alpha, bool light) {
 void SampleStepper::fillTable(std::uint32_t* index, std::uint32_t* weights, int n) const {
     auto put = [&](int k, std::int64_t position) {
         index[k] = std::uint32_t(position >> 32);
-        std::uint32_t next = std::uint16_t(position >> 16);
-        weights[k] = (65535u - next) | (next << 16);
+        weights[k] = columnWeights(std::uint16_t(position >> 16));
     };
     std::int64_t position = position_;
     int k = 0;
@@ -656,6 +766,12 @@ void blendFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::ui
                    std::uint16_t lowerWeight, int n, bool light) {
     if (auto simd = kernels()) return simd->blendFiltered(dst, upper, lower, lowerWeight, n, light);
     blendFilteredPlain(dst, upper, lower, lowerWeight, n, light);
+}
+
+void darkenFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                    std::uint16_t lowerWeight, int n) {
+    if (auto simd = kernels()) return simd->darkenFiltered(dst, upper, lower, lowerWeight, n);
+    blendFilteredPlain(dst, upper, lower, lowerWeight, n, false);
 }
 
 void replaceFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,

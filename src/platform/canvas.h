@@ -103,6 +103,10 @@ void filterAcross(std::uint16_t* out, const std::uint32_t* row, const ColumnSamp
 // over n frame pixels, each with its own filtered alpha.
 void blendFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                    std::uint16_t lowerWeight, int n, bool light);
+// The same for a shadow (rows filtered under black paint): the frame only darkens, by the filtered
+// alpha (the very pixels blendFiltered gives there).
+void darkenFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
+                    std::uint16_t lowerWeight, int n);
 // The same where both rows come from wholly opaque image rows under alpha 1 and alpha blending:
 // the filtered colour replaces the frame (the very pixels blendFiltered gives there).
 void replaceFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,

@@ -206,6 +206,8 @@ void drawFrameScaled(const ImageFrame& frame, double x, double y, double scaleX,
         std::uint32_t* dst = frameBeingDrawn.row(screenY) + columns.begin;
         if (coversFully && frame.rowCover[upperRow].solid && frame.rowCover[lowerRow].solid) {
             replaceFiltered(dst, upper, lower, sourceRows.nextWeight(), columns.size());
+        } else if (paint.isShadow()) {
+            darkenFiltered(dst, upper, lower, sourceRows.nextWeight(), columns.size());
         } else {
             blendFiltered(dst, upper, lower, sourceRows.nextWeight(), columns.size(), paint.light);
         }
