@@ -1,7 +1,8 @@
 // Frame cost of the game's real screens timed with a plain clock, so that the very same frames can be
 // timed in the native build and in the browser's build (under node): median and 90th percentile per screen.
 // "frame_cost sse2" keeps a native build to the SSE2 kernels that WebAssembly SIMD runs in the browser;
-// a screen's name (e.g. "frame_cost title") times that screen alone, for a profiler.
+// a screen's name (e.g. "frame_cost title") times that screen alone, for a profiler; "frame_cost list"
+// names the screens.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "sse2") == 0) {
             useSimd(Simd::SSE2);
+        } else if (std::strcmp(argv[i], "list") == 0) {
+            for (const ScriptedScreen& which : SCRIPTED_SCREENS) std::printf("%s\n", which.name);
+            return 0;
         } else {
             onlyScreen = argv[i];
         }

@@ -14,31 +14,35 @@ cmake --build "$root/build-perf" --target plinx-frame-cost -j "$jobs" >/dev/null
 emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release -DPLINX_TESTS=ON -DPLINX_BENCH=ON >/dev/null
 cmake --build "$root/build-web" --target plinx plinx-frame-cost -j "$jobs" >/dev/null
 
-# The builds take turns, three rounds, and each screen keeps its best round: a shared machine's neighbours
-# slow one core or the other by up to half for seconds at a time, and a figure taken in such a spell says
-# nothing of the code.
-native="$(mktemp)"
-native_sse2="$(mktemp)"
-web="$(mktemp)"
-trap 'rm -f "$native" "$native_sse2" "$web"' EXIT
-for _ in 1 2 3; do
-    "$root/build-perf/bench/plinx-frame-cost" >>"$native"
-    "$root/build-perf/bench/plinx-frame-cost" sse2 >>"$native_sse2"
-    node "$root/build-web/plinx-frame-cost.js" >>"$web"
+# A shared machine's neighbours slow one core or the other by up to half for many seconds at a time, so
+# the three builds time each screen one after the other on the same core, in three rounds: a screen's
+# ratios come from one round each (their median is shown), its times from its quickest round.
+timings="$(mktemp)"
+trap 'rm -f "$timings"' EXIT
+frame_cost() { $pin "$@" | awk -v screen="$screen" '$1 == screen { print $2 }'; }
+for round in 1 2 3; do
+    for screen in start_up $("$root/build-perf/bench/plinx-frame-cost" list); do
+        # Every run times start-up first (the title's run is the shortest); there node compiles the wasm
+        # on its other threads, which a single core would starve.
+        run="$screen"; pin="taskset -c 0"
+        [ "$screen" = start_up ] && { run=title; pin=""; }
+        echo "$round $screen $(frame_cost "$root/build-perf/bench/plinx-frame-cost" "$run")" \
+             "$(frame_cost "$root/build-perf/bench/plinx-frame-cost" sse2 "$run")" \
+             "$(frame_cost node "$root/build-web/plinx-frame-cost.js" "$run")" >>"$timings"
+    done
 done
-best_rounds() { awk '$1 != "screen" && (!($1 in best) || $2 < best[$1]) { best[$1] = $2; if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 } }
-                     END { print "screen median_ms"; for (i = 1; i <= n; ++i) print order[i], best[order[i]] }' "$1" >"$1.best"
-                 mv "$1.best" "$1"; }
-best_rounds "$native"
-best_rounds "$native_sse2"
-best_rounds "$web"
-echo "== frame cost per screen (median of 1000 frames, best of three rounds): the browser's build under node"
-echo "   against native, with its best kernels (AVX2 here) and with the SSE2 kernels"
-awk 'FILENAME == ARGV[1] { best[$1] = $2; next }
-     FILENAME == ARGV[2] { sse2[$1] = $2; next }
-     FNR == 1 { printf "%-14s %10s %10s %10s %8s %8s\n", "screen", "native_ms", "sse2_ms", "wasm_ms", "ratio", "to_sse2"; next }
-     { printf "%-14s %10.3f %10.3f %10.3f %7.2fx %7.2fx\n", $1, best[$1], sse2[$1], $2, $2 / best[$1], $2 / sse2[$1] }' \
-    "$native" "$native_sse2" "$web"
+echo "== frame cost per screen (median of 1000 frames; quickest of three rounds, median ratio): the browser's"
+echo "   build under node against native, with its best kernels (AVX2 here) and with the SSE2 kernels"
+awk '{ key = $2; if (!(key in rounds)) order[++n] = key
+       k = ++rounds[key]; ratio[key, k] = $5 / $3; toSse2[key, k] = $5 / $4
+       if (k == 1 || $3 < native[key]) { native[key] = $3; sse2[key] = $4; web[key] = $5 } }
+     function median(table, key,    a, b, c) {
+         a = table[key, 1]; b = table[key, 2]; c = table[key, 3]
+         return a < b ? (b < c ? b : (a < c ? c : a)) : (a < c ? a : (b < c ? c : b)) }
+     END { printf "%-14s %10s %10s %10s %8s %8s\n", "screen", "native_ms", "sse2_ms", "wasm_ms", "ratio", "to_sse2"
+           for (i = 1; i <= n; ++i) { key = order[i]
+               printf "%-14s %10.3f %10.3f %10.3f %7.2fx %7.2fx\n", key, native[key], sse2[key], web[key],
+                      median(ratio, key), median(toSse2, key) } }' "$timings"
 
 echo "== download size of build-web/site/"
 total=0
