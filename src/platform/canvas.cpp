@@ -94,10 +94,16 @@ inline std::uint32_t mixColumnChannel(std::uint32_t left, std::uint32_t right, s
 }
 // A filtered row's lane: the mixed channel (8.8) under the paint's factor.
 inline std::uint32_t filteredLane(std::uint32_t mixed, std::uint32_t factor) { return (mixed * factor) >> 17; }
+// Row weights as the dot product takes them: the upper one in the low half, the lower one in the high half.
+inline std::uint32_t rowWeights(std::uint32_t lowerWeight) {
+    const std::uint32_t lower = lowerWeight >> 1;
+    return (32768 - lower) | (lower << 16);
+}
 // Two filtered rows mixed back to 8.8.
 inline std::uint32_t mixRowChannel(std::uint32_t upper, std::uint32_t lower, std::uint32_t lowerWeight) {
-    const std::uint32_t weight = lowerWeight >> 1;
-    return weight == 0 ? upper << 1 : (upper * (32768 - weight) + lower * weight) >> 14;
+    const std::uint32_t weights = rowWeights(lowerWeight);
+    if ((weights >> 16) == 0) return upper << 1;
+    return (upper * (weights & 0xFFFFu) + lower * (weights >> 16)) >> 14;
 }
 #else
 inline std::uint32_t columnWeights(std::uint32_t rightWeight) { return (65535u - rightWeight) | (rightWeight << 16); }
@@ -508,9 +514,9 @@ struct RowWeights {
     v128_t pairs;
     bool upperOnly;
     explicit RowWeights(std::uint16_t lowerWeight) {
-        const std::uint32_t weight = lowerWeight >> 1;
-        pairs = wasm_i32x4_splat(int((32768 - weight) | (weight << 16)));
-        upperOnly = weight == 0;
+        const std::uint32_t weights = rowWeights(lowerWeight);
+        pairs = wasm_i32x4_splat(int(weights));
+        upperOnly = (weights >> 16) == 0;
     }
 };
 
