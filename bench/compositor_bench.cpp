@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.h"
-#include "platform/embedded.h"
-#include "platform/image.h"
+#include "engine/draw.h"
+#include "engine/embedded.h"
+#include "engine/image.h"
 #include "sdl_replay.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "engine/canvas.h"
 #include "screen_scripts.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // what the frame-cost benchmarks measure, natively and compiled for the browser alike.
 #pragma once
 
-#include "platform/draw.h"
-#include "platform/headless_backend.h"
+#include "engine/draw.h"
+#include "platform/headless/headless_backend.h"
 
 // The game as the program has it after start-up: built-in files, assets and the default table.
 HeadlessBackend& headless();

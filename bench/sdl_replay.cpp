@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/font.h"
+#include "engine/font.h"
 
 void drawWithCompositor(const std::vector<Draw>& draws) {
     for (const Draw& draw : draws) {

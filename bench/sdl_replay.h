@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.h"
-#include "platform/image.h"
+#include "engine/draw.h"
+#include "engine/image.h"
 
 struct Draw {
     enum Kind { IMAGE, RECT, TEXT } kind = IMAGE;

@@ -1,5 +1,5 @@
 # Writes a C++ source holding the bytes of every asset, so the game reads no file but its high scores.
-set(body "// Generated from assets/ by cmake/embed_assets.cmake; do not edit.\n#include \"platform/embedded.h\"\n\nnamespace {\n")
+set(body "// Generated from assets/ by cmake/embed_assets.cmake; do not edit.\n#include \"engine/embedded.h\"\n\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(asset IN LISTS ASSETS)

@@ -1,23 +1,18 @@
 # The browser build, configured with emcmake: the same game with the browser backend, stb decoders and
 # the page of web/, into build-web/site/; and the unit and flow tests, compiled to run under node.
-# Included from the root CMakeLists.txt with CORE_SOURCES and the embedded assets already set up.
+# Included from the root CMakeLists.txt with cmake/core.cmake and the embedded assets already set up.
 
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 
-# The desktop's own pieces stay out (libpng's decoder and PNG writer among them); the game's rooms go in
-# unchanged.
-list(FILTER CORE_SOURCES EXCLUDE
-     REGEX "/(sdl_backend|decode_libpng|png_file|alongside|window_manager|desktop_posix)\\.cpp$|_windows\\.cpp$|/main_web\\.cpp$")
+# The browser's own backend and stb decoders, and the POSIX file layer of emscripten's file system.
+set(PLINX_PLATFORM_FOLDERS platform/web platform/posix)
+# stb's headers alone: emcc does not search the host's /usr/include, and must not.
+set(PLINX_CORE_SYSTEM_INCLUDES "${STB_INCLUDE_DIR}")
 
 # WebAssembly SIMD carries the compositor's SSE2 kernels with identical pixels.
 set(PLINX_WEB_FLAGS -msimd128 -msse2)
 
-add_library(plinx-core STATIC ${CORE_SOURCES} "${CMAKE_BINARY_DIR}/generated/embedded_data.cpp")
-target_include_directories(plinx-core PUBLIC src)
-# stb's headers alone: emcc does not search the host's /usr/include, and must not.
-target_include_directories(plinx-core SYSTEM PRIVATE "${STB_INCLUDE_DIR}")
-target_compile_definitions(plinx-core PRIVATE "PLINX_CIPHER_KEY=\"${PLINX_CIPHER_KEY}\"")
-target_compile_options(plinx-core PUBLIC ${PLINX_WEB_FLAGS})
+plinx_add_core(plinx-core OPTIONS ${PLINX_WEB_FLAGS})
 
 # The page: index.html and page.js beside the generated plinx.js and plinx.wasm, nothing else.
 set(PLINX_SITE_DIR "${CMAKE_BINARY_DIR}/site")
@@ -59,11 +54,7 @@ if(PLINX_TESTS)
   # The screens' frame cost under node, on the same scripted frames as the native bench/frame_cost.cpp.
   if(PLINX_BENCH)
     # Optimised as the game is; with exceptions, which the scripted screens leave their loops by.
-    add_library(plinx-core-bench STATIC ${CORE_SOURCES} "${CMAKE_BINARY_DIR}/generated/embedded_data.cpp")
-    target_include_directories(plinx-core-bench PUBLIC src)
-    target_include_directories(plinx-core-bench SYSTEM PRIVATE "${STB_INCLUDE_DIR}")
-    target_compile_definitions(plinx-core-bench PRIVATE "PLINX_CIPHER_KEY=\"${PLINX_CIPHER_KEY}\"")
-    target_compile_options(plinx-core-bench PUBLIC ${PLINX_WEB_FLAGS} -fexceptions)
+    plinx_add_core(plinx-core-bench OPTIONS ${PLINX_WEB_FLAGS} -fexceptions)
     add_executable(plinx-frame-cost bench/frame_cost.cpp bench/screen_scripts.cpp)
     target_link_libraries(plinx-frame-cost PRIVATE plinx-core-bench)
     target_link_options(plinx-frame-cost PRIVATE ${PLINX_WEB_FLAGS} -fexceptions -sENVIRONMENT=node

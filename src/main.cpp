@@ -1,11 +1,11 @@
 // Program entry: start-up, the intro, then the title screen until the player leaves with Escape.
 #include "hiscore/hiscore_table.h"
-#include "platform/alongside.h"
-#include "platform/desktop.h"
-#include "platform/draw.h"
-#include "platform/program_entry.h"
-#include "platform/random.h"
-#include "platform/sdl_backend.h"
+#include "platform/sdl/alongside.h"
+#include "platform/sdl/desktop.h"
+#include "engine/draw.h"
+#include "platform/sdl/program_entry.h"
+#include "engine/random.h"
+#include "platform/sdl/sdl_backend.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
 

@@ -1,8 +1,8 @@
 // Program entry in the browser: start-up, the kept high scores, the intro, then the title screen.
 #include "hiscore/hiscore_table.h"
-#include "platform/browser_backend.h"
-#include "platform/draw.h"
-#include "platform/random.h"
+#include "platform/web/browser_backend.h"
+#include "engine/draw.h"
+#include "engine/random.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "actors/actor_list.h"
-#include "platform/keyboard.h"
+#include "engine/keyboard.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "shell/level_loop.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/alongside.h"
+#include "platform/sdl/alongside.h"
 
 namespace {
 // Waits up to two seconds for the flag.

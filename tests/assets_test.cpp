@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/embedded.h"
-#include "platform/image.h"
-#include "platform/sound.h"
+#include "engine/embedded.h"
+#include "engine/image.h"
+#include "engine/sound.h"
 
 namespace {
 

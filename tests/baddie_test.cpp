@@ -9,8 +9,8 @@
 
 #include "actors/actor_list.h"
 #include "actors/baddies.h"
-#include "platform/draw.h"
-#include "platform/random.h"
+#include "engine/draw.h"
+#include "engine/random.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "test_support.h"

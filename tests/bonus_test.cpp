@@ -9,9 +9,9 @@
 
 #include "actors/actor_list.h"
 #include "actors/bonuses.h"
-#include "platform/draw.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
+#include "engine/random.h"
 #include "playfield/duck.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"

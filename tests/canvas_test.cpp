@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.h"
-#include "platform/font.h"
-#include "platform/headless_backend.h"
-#include "platform/image.h"
+#include "engine/draw.h"
+#include "engine/font.h"
+#include "platform/headless/headless_backend.h"
+#include "engine/image.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/decoders.h"
-#include "platform/embedded.h"
+#include "engine/decoders.h"
+#include "engine/embedded.h"
 
 namespace {
 bool endsWith(const std::string& text, const std::string& end) {

@@ -1,8 +1,8 @@
 // The browser's key and controller names reach the game as the same keys and characters as on the desktop.
 #include <gtest/gtest.h>
 
-#include "platform/dom_keys.h"
-#include "platform/keyboard.h"
+#include "engine/dom_keys.h"
+#include "engine/keyboard.h"
 
 namespace {
 TEST(DomKeys, KeysFollowTheLayoutForLettersAndThePlaceForTheRest) {

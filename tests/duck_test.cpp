@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "engine/keyboard.h"
 #include "playfield/duck.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "hiscore/hiscore_table.h"
-#include "platform/keyboard.h"
-#include "platform/sound.h"
+#include "engine/keyboard.h"
+#include "engine/sound.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"

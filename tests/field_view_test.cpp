@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw.h"
+#include "engine/draw.h"
 #include "playfield/field_view.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"

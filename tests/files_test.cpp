@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hiscore_test_support.h"
-#include "platform/files.h"
+#include "engine/files.h"
 
 namespace {
 const std::string FILE_NAME = "table.bin";

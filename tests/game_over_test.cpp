@@ -7,8 +7,8 @@
 #include "hiscore/game_over.h"
 #include "full_disk.h"
 #include "hiscore_test_support.h"
-#include "platform/draw.h"
-#include "platform/keyboard.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
 #include "shell/title_screens.h"
 
 namespace {

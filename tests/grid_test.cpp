@@ -2,8 +2,8 @@
 #include <random>
 
 #include "actors/bonuses.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "engine/keyboard.h"
+#include "engine/random.h"
 #include "playfield/duck.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/canvas.h"
-#include "platform/embedded.h"
-#include "platform/font.h"
-#include "platform/image.h"
+#include "engine/canvas.h"
+#include "engine/embedded.h"
+#include "engine/font.h"
+#include "engine/image.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "actors/actor.h"
-#include "platform/clock.h"
-#include "platform/draw.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "engine/clock.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
+#include "engine/random.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 #include "shell/level_loop.h"

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/gamepad.h"
-#include "platform/headless_backend.h"
-#include "platform/keyboard.h"
+#include "engine/gamepad.h"
+#include "platform/headless/headless_backend.h"
+#include "engine/keyboard.h"
 
 namespace {
 class InputTest : public ::testing::Test {

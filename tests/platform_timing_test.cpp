@@ -4,9 +4,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/pacing.h"
-#include "platform/random.h"
-#include "platform/sound.h"
+#include "engine/pacing.h"
+#include "engine/random.h"
+#include "engine/sound.h"
 
 TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
     struct Flip {

@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "hiscore_test_support.h"
-#include "platform/image.h"
-#include "platform/png_file.h"
+#include "engine/image.h"
+#include "platform/sdl/png_file.h"
 
 namespace {
 using PngFileTest = HiscoreDirTest;  // a fresh scratch directory per test

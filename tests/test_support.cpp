@@ -1,10 +1,10 @@
 // The shared fixture: fresh state on the headless backend.
 #include "test_support.h"
 
-#include "platform/draw.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
-#include "platform/sound.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
+#include "engine/random.h"
+#include "engine/sound.h"
 #include "shell/game_state.h"
 
 void GameTest::SetUp() {

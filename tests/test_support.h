@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless_backend.h"
+#include "platform/headless/headless_backend.h"
 
 // Every test built on this starts with a fresh GameState, loaded assets, a fresh drawing state,
 // an empty keyboard, the fake clock at 0 and the random source seeded with 1.

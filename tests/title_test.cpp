@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "hiscore_test_support.h"
-#include "platform/draw.h"
-#include "platform/keyboard.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
 #include "shell/title_screens.h"
 
 namespace {

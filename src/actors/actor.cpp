@@ -1,7 +1,7 @@
 // Screen geometry and the shared two-pass drawing of actors.
 #include "actors/actor.h"
 
-#include "platform/draw.h"
+#include "engine/draw.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 

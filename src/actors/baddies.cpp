@@ -7,10 +7,10 @@
 
 #include "actors/actor.h"
 #include "actors/actor_list.h"
-#include "platform/clock.h"
-#include "platform/draw.h"
-#include "platform/random.h"
-#include "platform/sound.h"
+#include "engine/clock.h"
+#include "engine/draw.h"
+#include "engine/random.h"
+#include "engine/sound.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 

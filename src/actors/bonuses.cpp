@@ -5,9 +5,9 @@
 
 #include "actors/actor.h"
 #include "actors/actor_list.h"
-#include "platform/draw.h"
-#include "platform/random.h"
-#include "platform/sound.h"
+#include "engine/draw.h"
+#include "engine/random.h"
+#include "engine/sound.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "hiscore/hiscore_table.h"
-#include "platform/clock.h"
-#include "platform/draw.h"
+#include "engine/clock.h"
+#include "engine/draw.h"
 #include "playfield/field_view.h"
 #include "shell/game_state.h"
 

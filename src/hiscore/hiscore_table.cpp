@@ -8,8 +8,8 @@
 #include <iostream>
 #include <numeric>
 
-#include "platform/files.h"
-#include "platform/storage.h"
+#include "engine/files.h"
+#include "engine/storage.h"
 #include "shell/game_state.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include "hiscore/game_over.h"
 #include "hiscore/hiscore_table.h"
-#include "platform/clock.h"
-#include "platform/draw.h"
-#include "platform/keyboard.h"
+#include "engine/clock.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
 #include "playfield/field_view.h"
 #include "shell/game_state.h"
 

@@ -1,10 +1,10 @@
 // The player's duck: one frame of walking, landing, web holds and row/column shifts.
 #include "playfield/duck.h"
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
-#include "platform/sound.h"
+#include "engine/clock.h"
+#include "engine/keyboard.h"
+#include "engine/random.h"
+#include "engine/sound.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "hiscore/hiscore_table.h"
-#include "platform/clock.h"
-#include "platform/draw.h"
+#include "engine/clock.h"
+#include "engine/draw.h"
 #include "playfield/grid.h"
 #include "shell/game_state.h"
 

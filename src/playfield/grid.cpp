@@ -1,7 +1,7 @@
 // Level generation on the cell grid: the random-start scan, eggs, webs and the duck's start cell.
 #include "playfield/grid.h"
 
-#include "platform/random.h"
+#include "engine/random.h"
 #include "shell/game_state.h"
 
 void scanForEmptyCell() {

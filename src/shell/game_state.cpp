@@ -1,7 +1,7 @@
 // The global game state and the loading of the asset catalogue.
 #include "shell/game_state.h"
 
-#include "platform/embedded.h"
+#include "engine/embedded.h"
 
 GameState game;
 

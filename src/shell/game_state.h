@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "actors/actor_list.h"
-#include "platform/image.h"
-#include "platform/sound.h"
+#include "engine/image.h"
+#include "engine/sound.h"
 
 constexpr int GRID_COLUMNS = 22;  // the field's 20 columns and a border column each side
 constexpr int GRID_ROWS = 14;     // the field's 12 rows and a border row above and below

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "hiscore/hiscore_table.h"
-#include "platform/clock.h"
-#include "platform/draw.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "engine/clock.h"
+#include "engine/draw.h"
+#include "engine/keyboard.h"
+#include "engine/random.h"
 #include "shell/game_state.h"
 #include "shell/level_loop.h"
 

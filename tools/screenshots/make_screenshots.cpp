@@ -5,11 +5,11 @@
 #include <string>
 
 #include "hiscore/hiscore_table.h"
-#include "platform/draw.h"
-#include "platform/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/png_file.h"
-#include "platform/random.h"
+#include "engine/draw.h"
+#include "platform/headless/headless_backend.h"
+#include "engine/keyboard.h"
+#include "platform/sdl/png_file.h"
+#include "engine/random.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
 

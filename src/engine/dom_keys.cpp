@@ -1,0 +1,73 @@
+// DOM key names and Gamepad API button indices to the game's keys, characters and controller buttons.
+#include "engine/dom_keys.h"
+
+#include <iterator>
+#include <utility>
+
+#include "engine/keyboard.h"
+
+namespace {
+// The code point of a UTF-8 text that is exactly one character; 0 otherwise.
+int singleCodePoint(const std::string& text) {
+    if (text.empty()) return 0;
+    auto lead = static_cast<unsigned char>(text[0]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (length == 0 || int(text.size()) != length) return 0;
+    int code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    return code;
+}
+}  // namespace
+
+int virtualKeyOfDomKey(const std::string& key, const std::string& code) {
+    if (key.size() == 1) {
+        char c = key[0];
+        if (c >= 'a' && c <= 'z') return 'A' + (c - 'a');
+        if (c >= 'A' && c <= 'Z') return c;
+        if (c >= '0' && c <= '9') return c;
+    }
+    static const std::pair<const char*, int> byCode[] = {
+        {"Backspace", KEY_BACKSPACE},      {"Tab", 9},
+        {"Enter", KEY_ENTER},              {"NumpadEnter", KEY_ENTER},
+        {"Escape", KEY_ESCAPE},            {"Space", KEY_SPACE},
+        {"ArrowLeft", KEY_LEFT},           {"ArrowUp", KEY_UP},
+        {"ArrowRight", KEY_RIGHT},         {"ArrowDown", KEY_DOWN},
+        {"ShiftLeft", KEY_LEFT_SHIFT},     {"ShiftRight", KEY_RIGHT_SHIFT},
+        {"ControlLeft", KEY_LEFT_CONTROL}, {"ControlRight", KEY_RIGHT_CONTROL},
+    };
+    for (const auto& [name, virtualKey] : byCode) {
+        if (code == name) return virtualKey;
+    }
+    return 0;
+}
+
+int typedCharacterOfDomKey(const std::string& key, bool commandHeld) {
+    if (commandHeld) return 0;
+    if (key == "Backspace") return KEY_BACKSPACE;
+    if (key == "Enter") return KEY_ENTER;
+    if (key == "Escape") return KEY_ESCAPE;
+    int character = singleCodePoint(key);
+    return character >= 32 && character != 127 ? character : 0;
+}
+
+bool gameOwnsDomKey(int virtualKey, bool commandHeld) {
+    if (virtualKey == 0) return false;
+    bool arrow = virtualKey >= KEY_LEFT && virtualKey <= KEY_DOWN;
+    bool modifier = virtualKey >= KEY_LEFT_SHIFT && virtualKey <= KEY_RIGHT_CONTROL;
+    return !commandHeld || arrow || modifier;
+}
+
+PadButton padButtonOfStandardIndex(int index) {
+    static const PadButton standard[] = {
+        PadButton::A,         PadButton::B,          PadButton::X,        PadButton::Y,
+        PadButton::LEFT_SHOULDER, PadButton::RIGHT_SHOULDER, PadButton::OTHER, PadButton::OTHER,
+        PadButton::BACK,      PadButton::START,      PadButton::OTHER,    PadButton::OTHER,
+        PadButton::DPAD_UP,   PadButton::DPAD_DOWN,  PadButton::DPAD_LEFT, PadButton::DPAD_RIGHT,
+    };
+    if (index < 0 || index >= int(std::size(standard))) return PadButton::OTHER;
+    return standard[index];
+}

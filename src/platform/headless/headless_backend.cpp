@@ -1,0 +1,34 @@
+// The headless backend: time moves 20 ms per flip and the mixer plays into nowhere.
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+
+#include "engine/keyboard.h"
+#include "engine/sound.h"
+
+void HeadlessBackend::present(const Canvas& frame) {
+    framesPresented += 1;
+    if (everyFrame) everyFrame(*this, frame);
+    clock += FRAME_MS;
+    // Let a frame's worth of sound play out, so voices end as they would on a device.
+    static std::vector<std::int16_t> nowhere(MIX_RATE * FRAME_MS / 1000);
+    mixer().mix(nowhere.data(), int(nowhere.size()), 1);
+}
+
+void HeadlessBackend::soundStarted(const Sound& sound) { soundsPlayed.push_back(sound.name); }
+
+void HeadlessBackend::press(int key) { pressKey(key); }
+void HeadlessBackend::release(int key) { releaseKey(key); }
+
+void HeadlessBackend::tap(int key) {
+    pressKey(key);
+    releaseKey(key);
+}
+
+void HeadlessBackend::type(const std::string& text) {
+    for (unsigned char c : text) typeChar(c);
+}
+
+int HeadlessBackend::countSound(const std::string& name) const {
+    return int(std::count(soundsPlayed.begin(), soundsPlayed.end(), name));
+}

@@ -1,0 +1,40 @@
+// A backend without window or sound card: a fake clock, scripted keys, captured frames, sounds and lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/backend.h"
+#include "engine/canvas.h"
+
+// Thrown by a test's frame script to leave a screen loop that would otherwise go on.
+struct StopRun {};
+
+class HeadlessBackend : public Backend {
+public:
+    static constexpr std::uint32_t FRAME_MS = 20;
+
+    std::uint32_t clock = 0;  // milliseconds; each flip moves it on by FRAME_MS
+    int framesPresented = 0;
+    std::vector<std::string> soundsPlayed;
+    std::vector<std::string> lines;
+    // Runs after each presented frame (the frame is still on screen), before the clock moves on:
+    // the place to press or release keys, type characters, inspect the frame or throw StopRun.
+    std::function<void(HeadlessBackend&, const Canvas&)> everyFrame;
+
+    void pumpEvents() override {}
+    std::uint32_t milliseconds() override { return clock; }
+    void present(const Canvas& frame) override;
+    void writeLine(const std::string& line) override { lines.push_back(line); }
+    void soundStarted(const Sound& sound) override;
+
+    // Conveniences for scripts.
+    void press(int key);
+    void release(int key);
+    void tap(int key);  // pressed and released between two frames: counts as one press
+    void type(const std::string& text);
+
+    int countSound(const std::string& name) const;
+};

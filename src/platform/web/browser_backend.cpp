@@ -1,0 +1,198 @@
+// The browser backend on emscripten's html5 API and the page's own functions (web/plinx_library.js).
+#include "platform/web/browser_backend.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <wasm_simd128.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include "platform/web/browser_page.h"
+#include "engine/canvas.h"
+#include "engine/dom_keys.h"
+#include "engine/gamepad.h"
+#include "engine/keyboard.h"
+#include "engine/sound.h"
+
+namespace {
+constexpr int STORAGE_PENDING = 0;
+constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
+constexpr int STANDARD_BUTTONS = 16;
+// A step of work is begun only with this much of the frame left. A picture or a sound takes a few ms,
+// but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
+// that no frame waits for two.
+constexpr double ROOM_FOR_A_STEP_MS = 8.0;
+// Browsers hold a timer set from a timer's callback to at least 4 ms.
+constexpr double SHORTEST_SLEEP_MS = 4.0;
+
+bool commandHeld(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    int key = virtualKeyOfDomKey(event->key, event->code);
+    if (key != 0) pressKey(key, event->repeat != 0);
+    if (int typed = typedCharacterOfDomKey(event->key, commandHeld(*event))) typeChar(typed);
+    return gameOwnsDomKey(key, commandHeld(*event));
+}
+
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
+    int key = virtualKeyOfDomKey(event->key, event->code);
+    if (key == 0) return false;
+    releaseKey(key);
+    return gameOwnsDomKey(key, commandHeld(*event));
+}
+
+// A key released while the page had no focus never reports it: none may stay stuck down.
+EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
+    releaseAllKeys();
+    padReleaseAll();
+    return false;
+}
+
+// The canvas takes red, green, blue, alpha bytes; the frame holds 0x00RRGGBB words, four at a time here.
+void toCanvasBytes(const std::uint32_t* pixels, std::uint8_t* bytes, std::size_t count) {
+    static_assert(SCREEN_WIDTH % 4 == 0, "a frame is whole groups of four pixels");
+    const v128_t opaque = wasm_i32x4_splat(std::int32_t(0xFF000000u));
+    for (std::size_t i = 0; i < count; i += 4) {
+        v128_t bgr = wasm_v128_load(pixels + i);
+        v128_t rgb = wasm_i8x16_shuffle(bgr, bgr, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+        wasm_v128_store(bytes + 4 * i, wasm_v128_or(rgb, opaque));
+    }
+}
+
+int stickValue(double axis) { return int(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0)); }
+}  // namespace
+
+// The page's on-screen controls and its hidden text field (for a touch screen's keyboard) feed these.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
+    if (down) {
+        pressKey(key);
+    } else {
+        releaseKey(key);
+    }
+}
+EMSCRIPTEN_KEEPALIVE void plinx_type_char(int character) { typeChar(character); }
+}
+
+BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4), frameSound(FRAME_SAMPLES) {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyDown);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyUp);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onBlur);
+}
+
+void BrowserBackend::startReadingStorage(const char* folder) {
+    storageFolder = folder;
+    plinx_storage_open(folder);
+}
+
+void BrowserBackend::finishReadingStorage() {
+    while (plinx_storage_state() == STORAGE_PENDING) emscripten_sleep(1);
+    chdir(storageFolder);
+}
+
+void BrowserBackend::filesChanged() { plinx_storage_persist(); }
+
+void BrowserBackend::workBetweenFrames(std::vector<std::function<void()>> steps) {
+    work = std::move(steps);
+    workDone = 0;
+}
+
+void BrowserBackend::finishWork() {
+    while (workDone < work.size()) work[workDone++]();
+    work.clear();
+}
+
+void BrowserBackend::workAFrameStep(double due) {
+    if (workDone < work.size() && due - emscripten_get_now() >= ROOM_FOR_A_STEP_MS) work[workDone++]();
+}
+
+void BrowserBackend::setIcon(const ImageFrame& icon) {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint32_t pixel : icon.pixels) {
+        pixels.insert(pixels.end(), {std::uint8_t(pixel >> 16), std::uint8_t(pixel >> 8), std::uint8_t(pixel),
+                                     std::uint8_t(pixel >> 24)});
+    }
+    if (!pixels.empty()) plinx_set_icon(pixels.data(), icon.width, icon.height);
+}
+
+void BrowserBackend::showEnded() { plinx_game_ended(); }
+
+// A steady clock counted from the moment of the page's opening in calendar time: the random source is
+// seeded from this clock, and every visit must play a different game.
+std::uint32_t BrowserBackend::milliseconds() {
+    static const double opened = emscripten_date_now() - emscripten_get_now();
+    return std::uint32_t(std::int64_t(opened + emscripten_get_now()));
+}
+
+void BrowserBackend::pumpEvents() { pumpGamepads(); }
+
+// Controllers have no events of their own in the browser: their state is compared with the last one seen.
+void BrowserBackend::pumpGamepads() {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return;
+    int count = emscripten_get_num_gamepads();
+    if (count > int(padsSeen.size())) padsSeen.resize(std::size_t(count));
+    for (int pad = 0; pad < int(padsSeen.size()); ++pad) {
+        PadSeen& seen = padsSeen[std::size_t(pad)];
+        EmscriptenGamepadEvent state{};
+        bool connected = pad < count && emscripten_get_gamepad_status(pad, &state) == EMSCRIPTEN_RESULT_SUCCESS &&
+                         state.connected;
+        if (!connected) {
+            if (seen.connected) padRemoved(pad);
+            seen = PadSeen{};
+            continue;
+        }
+        seen.connected = true;
+        std::uint32_t buttons = 0;
+        for (int b = 0; b < STANDARD_BUTTONS && b < state.numButtons; ++b) {
+            if (state.digitalButton[b]) buttons |= 1u << b;
+        }
+        for (int b = 0; b < STANDARD_BUTTONS; ++b) {
+            std::uint32_t bit = 1u << b;
+            if ((buttons ^ seen.buttons) & bit) padButtonChanged(pad, padButtonOfStandardIndex(b), (buttons & bit) != 0);
+        }
+        seen.buttons = buttons;
+        int x = state.numAxes > 0 ? stickValue(state.axis[0]) : 0;
+        int y = state.numAxes > 1 ? stickValue(state.axis[1]) : 0;
+        if (x != seen.stickX || y != seen.stickY) padStickMoved(pad, x, y);
+        seen.stickX = x;
+        seen.stickY = y;
+    }
+}
+
+// Each frame's 20 ms of sound is mixed at its flip. Until the player's first key or tap the browser
+// allows no sound: the voices still run their course then, so nothing is played late.
+void BrowserBackend::queueSound() {
+    mixer().mix(frameSound.data(), FRAME_SAMPLES, 1);
+    if (plinx_audio_running()) plinx_queue_audio(frameSound.data(), FRAME_SAMPLES, MIX_RATE);
+}
+
+// Sleeps most of the wait and spins the last stretch: the browser's timers wake late now and then, on a
+// busy machine by several ms. Says whether it slept, giving the page's events their turn.
+bool BrowserBackend::sleepUntil(double due) {
+    const double margin = spinMargin.ms();
+    bool slept = false;
+    for (;;) {
+        double now = emscripten_get_now();
+        double left = due - now;
+        if (left <= 0) return slept;
+        double sleepMs = std::floor(left - margin);
+        if (sleepMs >= SHORTEST_SLEEP_MS) {
+            emscripten_sleep(unsigned(sleepMs));
+            spinMargin.wokeLate(emscripten_get_now() - (now + sleepMs));
+            slept = true;
+        }
+    }
+}
+
+// The frame waits for its moment and is shown then, as on the desktop; the page handles its events while
+// the loop sleeps, and even a late frame gives way to them once it is shown.
+void BrowserBackend::present(const Canvas& frame) {
+    toCanvasBytes(frame.pixels.data(), rgba.data(), frame.pixels.size());
+    double due = schedule.flipAt(emscripten_get_now());
+    workAFrameStep(due);
+    bool slept = sleepUntil(due);
+    plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
+    queueSound();
+    if (!slept) emscripten_sleep(0);
+}

@@ -1,0 +1,12 @@
+// The browser's decoders of the built-in pictures and sounds: stb, compiled into the page's WebAssembly.
+#include "engine/decoders.h"
+#include "engine/image.h"
+#include "engine/sound.h"
+
+bool decodePng(const unsigned char* bytes, std::size_t size, int& width, int& height, std::vector<std::uint32_t>& rgb) {
+    return decodePngWithStb(bytes, size, width, height, rgb);
+}
+
+bool decodeOgg(const unsigned char* bytes, std::size_t size, std::vector<std::int16_t>& mono, int& rate) {
+    return decodeOggWithStb(bytes, size, mono, rate);
+}
