@@ -11,7 +11,7 @@ install_browser_test_tools "$root"
 
 cmake -S "$root" -B "$root/build-perf" -DCMAKE_BUILD_TYPE=Release -DPLINX_TESTS=OFF >/dev/null
 cmake --build "$root/build-perf" --target plinx-frame-cost -j "$jobs" >/dev/null
-emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release -DPLINX_TESTS=ON -DPLINX_BENCH=ON >/dev/null
+configure_web_build "$root"
 cmake --build "$root/build-web" --target plinx plinx-frame-cost -j "$jobs" >/dev/null
 
 # A shared machine's neighbours slow one core or the other by up to half for many seconds at a time, so
