@@ -89,29 +89,12 @@ void audioCallback(void*, Uint8* stream, int length) {
     mixer().mix(reinterpret_cast<std::int16_t*>(stream), length / int(sizeof(std::int16_t) * CHANNELS), CHANNELS);
 }
 
-double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
-
-// Tells the processor that this is a wait loop.
-void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-void sleepUntil(double deadline) {
-    // Sleep most of the wait, then spin the last stretch: sleeps overshoot by up to a millisecond.
-    // The spin never sleeps, not even for zero time: in a virtual machine such a sleep can hand the
-    // processor back to the host and wake a millisecond or two late.
-    for (;;) {
-        double left = deadline - nowMs();
-        if (left <= 0) return;
-        if (left > 2.0) {
-            SDL_Delay(Uint32(left - 1.5));
-        } else {
-            spinPause();
-        }
-    }
-}
+// The performance counter and SDL's sleep: the frames' clock.
+struct SdlTimer {
+    double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
+    void sleepMs(int ms) { SDL_Delay(Uint32(ms)); }
+    int shortestSleepMs() const { return 1; }
+};
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -127,6 +110,8 @@ struct SdlBackend::Impl {
     bool padsLookedFor = false;
     VsyncProof vsyncProof;
     FrameSchedule schedule;
+    SdlTimer timer;
+    SpinMargin spinMargin;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 
     bool usingVsync() const { return vsyncTried && vsyncProof.verdict() != VsyncProof::REFUTED; }
@@ -407,10 +392,10 @@ void SdlBackend::Impl::compose(const Canvas& frame) {
 
 void SdlBackend::Impl::pace() {
     if (usingVsync()) {
-        if (vsyncProof.flipSeenAt(nowMs()) == VsyncProof::REFUTED) SDL_RenderSetVSync(renderer, 0);
+        if (vsyncProof.flipSeenAt(timer.nowMs()) == VsyncProof::REFUTED) SDL_RenderSetVSync(renderer, 0);
         return;
     }
-    sleepUntil(schedule.flipAt(nowMs()));
+    waitForFrameMoment(schedule.flipAt(timer.nowMs()), timer, spinMargin);
 }
 
 // The frame is uploaded and scaled while it waits for its moment, so that when the moment comes only
