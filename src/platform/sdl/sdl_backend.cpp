@@ -319,7 +319,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event, SdlBackend& owner) {
         typeUtf8(event.text.text);
         return;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAllKeys();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAllHeld();
         return;
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {

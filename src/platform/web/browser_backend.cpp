@@ -51,8 +51,7 @@ EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
 
 // A key released while the page had no focus never reports it: none may stay stuck down.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    releaseAllKeys();
-    padReleaseAll();
+    releaseAllHeld();
     return false;
 }
 
