@@ -1,4 +1,4 @@
-// The desktop backend's event path: what SDL reports reaches the game's keys and controllers.
+// The desktop backend's event path: what SDL reports reaches the game's keys, controllers and typing.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +28,13 @@ SDL_Event windowEvent(SDL_WindowEventID what) {
     SDL_Event event{};
     event.type = SDL_WINDOWEVENT;
     event.window.event = Uint8(what);
+    return event;
+}
+
+SDL_Event textEvent(const char* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof event.text.text);
     return event;
 }
 
@@ -63,4 +70,9 @@ TEST_F(SdlEventsTest, LosingFocusReleasesHeldKeysAndControllerHolds) {
 
     deliver({padButtonEvent(PAD, SDL_CONTROLLER_BUTTON_B, true), padButtonEvent(PAD, SDL_CONTROLLER_BUTTON_B, false)});
     EXPECT_FALSE(keyDown(KEY_LEFT_CONTROL)) << "the A button's hold outlived the focus";
+}
+
+TEST_F(SdlEventsTest, TypedTextIsDecodedStrictly) {
+    deliver({textEvent("\xC3\xA9\x80\xE2\x82\xAC"), textEvent("\xC0\xAFz")});
+    for (int expected : {0xE9, 0x20AC, int('z'), 0}) EXPECT_EQ(nextChar(), expected);
 }

@@ -17,6 +17,7 @@
 #include "engine/keyboard.h"
 #include "engine/pacing.h"
 #include "engine/sound.h"
+#include "engine/utf8.h"
 #include "platform/sdl/window_manager.h"
 
 namespace {
@@ -51,18 +52,6 @@ int controlCharacterOf(int virtualKey) {
     case KEY_ENTER:
     case KEY_ESCAPE: return virtualKey;
     default: return 0;
-    }
-}
-
-// Code points of a UTF-8 text, one typed character each.
-void typeUtf8(const char* text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    while (*bytes) {
-        int length = *bytes < 0x80 ? 1 : (*bytes >> 5) == 6 ? 2 : (*bytes >> 4) == 14 ? 3 : 4;
-        int code = length == 1 ? *bytes : *bytes & (0x7F >> length);
-        for (int i = 1; i < length && bytes[i]; ++i) code = (code << 6) | (bytes[i] & 0x3F);
-        typeChar(code);
-        for (int i = 0; i < length && *bytes; ++i) ++bytes;
     }
 }
 
@@ -316,7 +305,7 @@ void SdlBackend::Impl::handle(const SDL_Event& event, SdlBackend& owner) {
         releaseKey(virtualKeyOf(event.key.keysym));
         return;
     case SDL_TEXTINPUT:
-        typeUtf8(event.text.text);
+        for (int character : codePointsOfUtf8(event.text.text)) typeChar(character);
         return;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAllHeld();
