@@ -399,9 +399,5 @@ void SdlBackend::present(const Canvas& frame) {
         impl->padsLookedFor = true;
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
-    if (!impl->audio) {
-        // Without a device the voices still run their course, so none piles up.
-        static std::vector<std::int16_t> nowhere(MIX_RATE / 50);
-        mixer().mix(nowhere.data(), int(nowhere.size()), 1);
-    }
+    if (!impl->audio) mixer().mixUnheardFrame();
 }

@@ -17,7 +17,6 @@
 
 namespace {
 constexpr int STORAGE_PENDING = 0;
-constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
 constexpr int STANDARD_BUTTONS = 16;
 // A step of work is begun only with this much of the frame left. A picture or a sound takes a few ms,
 // but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
