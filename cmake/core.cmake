@@ -5,12 +5,16 @@
 #
 # The platform folders come from PLINX_PLATFORM_FOLDERS, set once per build by the root CMakeLists.txt
 # (or cmake/web.cmake). Every .cpp in a chosen folder goes in; nothing is left out by name.
-set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore platform/headless)
+
+# The engine and the game's rooms: no system header and no platform #if (tests/portable_sources.py checks).
+set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore)
+# Every build has the headless backend too: tests and tools run the game on it.
+set(PLINX_EVERY_BUILD_FOLDERS ${PLINX_PORTABLE_FOLDERS} platform/headless)
 
 function(plinx_add_core name)
   cmake_parse_arguments(CORE "" "" "OPTIONS" ${ARGN})
   set(sources "")
-  foreach(folder IN LISTS PLINX_PORTABLE_FOLDERS PLINX_PLATFORM_FOLDERS)
+  foreach(folder IN LISTS PLINX_EVERY_BUILD_FOLDERS PLINX_PLATFORM_FOLDERS)
     file(GLOB folder_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
     list(APPEND sources ${folder_sources})
   endforeach()

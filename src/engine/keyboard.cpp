@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "engine/backend.h"
+#include "engine/gamepad.h"
 
 namespace {
 std::array<bool, KEY_CODE_COUNT> held{};
@@ -53,6 +54,11 @@ void releaseKey(int key) {
 }
 
 void releaseAllKeys() { held.fill(false); }
+
+void releaseAllHeld() {
+    padReleaseAll();
+    releaseAllKeys();
+}
 
 void typeChar(int code) {
     if (int(typed.size()) < TYPED_QUEUE_CAPACITY) typed.push_back(code);

@@ -1,4 +1,4 @@
-// The 50-frames-per-second schedule and the 50 Hz display proof.
+// The 50-frames-per-second schedule, the wait for a frame's moment and the 50 Hz display proof.
 #include "engine/pacing.h"
 
 #include <algorithm>
@@ -26,6 +26,12 @@ double SpinMargin::ms() const {
 void SpinMargin::wokeLate(double lateness) {
     recent[std::size_t(next)] = lateness;
     next = (next + 1) % WAKES_KEPT;
+}
+
+void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 VsyncProof::Verdict VsyncProof::flipSeenAt(double now) {

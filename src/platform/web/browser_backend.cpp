@@ -17,14 +17,20 @@
 
 namespace {
 constexpr int STORAGE_PENDING = 0;
-constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
 constexpr int STANDARD_BUTTONS = 16;
 // A step of work is begun only with this much of the frame left. A picture or a sound takes a few ms,
 // but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
 // that no frame waits for two.
 constexpr double ROOM_FOR_A_STEP_MS = 8.0;
 // Browsers hold a timer set from a timer's callback to at least 4 ms.
-constexpr double SHORTEST_SLEEP_MS = 4.0;
+constexpr int SHORTEST_SLEEP_MS = 4;
+
+// The page's clock and emscripten's sleep, which gives the page's events their turn.
+struct PageTimer {
+    double nowMs() { return emscripten_get_now(); }
+    void sleepMs(int ms) { emscripten_sleep(unsigned(ms)); }
+    int shortestSleepMs() const { return SHORTEST_SLEEP_MS; }
+};
 
 bool commandHeld(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
 
@@ -44,8 +50,7 @@ EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
 
 // A key released while the page had no focus never reports it: none may stay stuck down.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    releaseAllKeys();
-    padReleaseAll();
+    releaseAllHeld();
     return false;
 }
 
@@ -167,22 +172,11 @@ void BrowserBackend::queueSound() {
     if (plinx_audio_running()) plinx_queue_audio(frameSound.data(), FRAME_SAMPLES, MIX_RATE);
 }
 
-// Sleeps most of the wait and spins the last stretch: the browser's timers wake late now and then, on a
-// busy machine by several ms. Says whether it slept, giving the page's events their turn.
+// The browser's timers wake late now and then, on a busy machine by several ms. Says whether it slept,
+// giving the page's events their turn.
 bool BrowserBackend::sleepUntil(double due) {
-    const double margin = spinMargin.ms();
-    bool slept = false;
-    for (;;) {
-        double now = emscripten_get_now();
-        double left = due - now;
-        if (left <= 0) return slept;
-        double sleepMs = std::floor(left - margin);
-        if (sleepMs >= SHORTEST_SLEEP_MS) {
-            emscripten_sleep(unsigned(sleepMs));
-            spinMargin.wokeLate(emscripten_get_now() - (now + sleepMs));
-            slept = true;
-        }
-    }
+    PageTimer timer;
+    return waitForFrameMoment(due, timer, spinMargin);
 }
 
 // The frame waits for its moment and is shown then, as on the desktop; the page handles its events while
