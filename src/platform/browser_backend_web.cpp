@@ -19,10 +19,6 @@ namespace {
 constexpr int STORAGE_PENDING = 0;
 constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
 constexpr int STANDARD_BUTTONS = 16;
-// A step of work is begun only with this much of the frame left. A picture or a sound takes a few ms,
-// but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
-// that no frame waits for two.
-constexpr double ROOM_FOR_A_STEP_MS = 8.0;
 // Browsers hold a timer set from a timer's callback to at least 4 ms.
 constexpr double SHORTEST_SLEEP_MS = 4.0;
 
@@ -93,19 +89,9 @@ void BrowserBackend::finishReadingStorage() {
 
 void BrowserBackend::filesChanged() { plinx_storage_persist(); }
 
-void BrowserBackend::workBetweenFrames(std::vector<std::function<void()>> steps) {
-    work = std::move(steps);
-    workDone = 0;
-}
+void BrowserBackend::workBetweenFrames(std::vector<std::function<void()>> steps) { work.give(std::move(steps)); }
 
-void BrowserBackend::finishWork() {
-    while (workDone < work.size()) work[workDone++]();
-    work.clear();
-}
-
-void BrowserBackend::workAFrameStep(double due) {
-    if (workDone < work.size() && due - emscripten_get_now() >= ROOM_FOR_A_STEP_MS) work[workDone++]();
-}
+void BrowserBackend::finishWork() { work.finish(); }
 
 void BrowserBackend::setIcon(const ImageFrame& icon) {
     std::vector<std::uint8_t> pixels;
@@ -189,8 +175,7 @@ bool BrowserBackend::sleepUntil(double due) {
 // the loop sleeps, and even a late frame gives way to them once it is shown.
 void BrowserBackend::present(const Canvas& frame) {
     toCanvasBytes(frame.pixels.data(), rgba.data(), frame.pixels.size());
-    double due = schedule.flipAt(emscripten_get_now());
-    workAFrameStep(due);
+    double due = work.flipAt(schedule, emscripten_get_now);
     bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
     queueSound();

@@ -1,21 +1,36 @@
-// The 50-frames-per-second schedule and the 50 Hz display proof.
+// The 50-frames-per-second schedule, the work between frames and the 50 Hz display proof.
 #include "platform/pacing.h"
 
 #include <algorithm>
 #include <cmath>
 
 double FrameSchedule::flipAt(double now) {
-    if (!started) {
-        started = true;
-        dueTime = now;
-        return now;
-    }
-    dueTime += FRAME_PERIOD_MS;
-    if (now >= dueTime) {
-        dueTime = now;  // late: the schedule starts again from here, nothing is skipped
-        return now;
-    }
+    dueTime = dueFor(now);
+    started = true;
     return dueTime;
+}
+
+double FrameSchedule::dueFor(double now) const {
+    if (!started) return now;
+    // Late: the schedule starts again from here, nothing is skipped.
+    return std::max(dueTime + FRAME_PERIOD_MS, now);
+}
+
+void WorkBetweenFrames::give(std::vector<std::function<void()>> given) {
+    steps = std::move(given);
+    done = 0;
+}
+
+double WorkBetweenFrames::flipAt(FrameSchedule& schedule, const Clock& now) {
+    double due = schedule.flipAt(now());
+    if (done < steps.size() && due - now() >= ROOM_FOR_A_STEP_MS) steps[done++]();
+    return due;
+}
+
+void WorkBetweenFrames::finish() {
+    while (done < steps.size()) steps[done++]();
+    steps.clear();
+    done = 0;
 }
 
 double SpinMargin::ms() const {

@@ -1,8 +1,11 @@
-// Frame pacing at 50 frames per second: the fixed-deadline schedule, how early to wake where sleeps wake
-// late, and the proof of a 50 Hz display.
+// Frame pacing at 50 frames per second: the fixed-deadline schedule, work done between frames, how early
+// to wake where sleeps wake late, and the proof of a 50 Hz display.
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <vector>
 
 constexpr double FRAME_PERIOD_MS = 20.0;
 
@@ -12,11 +15,34 @@ class FrameSchedule {
 public:
     // Called at a flip at time now (ms); returns the moment to wait until before presenting.
     double flipAt(double now);
+    // The moment a flip coming at now would be due, without fixing it.
+    double dueFor(double now) const;
     double due() const { return dueTime; }
 
 private:
     bool started = false;
     double dueTime = 0.0;
+};
+
+// Work done in the time the frames leave (the browser's start-up decoding while the intro plays), a step
+// at a flip, begun only with room for it before the frame is due. A picture or a sound takes a few ms,
+// but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
+// that no frame waits for two.
+class WorkBetweenFrames {
+public:
+    using Clock = std::function<double()>;  // the time in ms
+
+    void give(std::vector<std::function<void()>> steps);
+    // At a flip: a step when there is room for one, then the moment to wait until before presenting.
+    double flipAt(FrameSchedule& schedule, const Clock& now);
+    // Does at once whatever is left.
+    void finish();
+
+private:
+    static constexpr double ROOM_FOR_A_STEP_MS = 8.0;
+
+    std::vector<std::function<void()>> steps;
+    std::size_t done = 0;
 };
 
 // Where a sleep can wake late (the browser's timers), a frame wakes early and spins to its moment. How
