@@ -1,4 +1,5 @@
-// Driving the game's page in Debian's Chromium: frames read from the canvas, keys, touches, console lines.
+// Driving the game's page in Debian's Chromium or Firefox: frames read from the canvas, keys, touches,
+// console lines.
 import { readFileSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { Screen, WIDTH, HEIGHT } from './screen.mjs';
@@ -6,12 +7,24 @@ import { Screen, WIDTH, HEIGHT } from './screen.mjs';
 export class Failure extends Error {}
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export async function launchBrowser() {
-  return puppeteer.launch({
+// Both headless, both letting the page play sound without a real gesture; Firefox is driven over
+// WebDriver BiDi.
+const ENGINES = {
+  chromium: {
     executablePath: process.env.PLINX_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-  });
+  },
+  firefox: {
+    browser: 'firefox',
+    executablePath: process.env.PLINX_FIREFOX || '/usr/bin/firefox-esr',
+    extraPrefsFirefox: { 'media.autoplay.default': 0 },
+  },
+};
+export const ENGINE_NAMES = Object.keys(ENGINES);
+
+export async function launchBrowser(engine = 'chromium') {
+  if (!ENGINES[engine]) throw new Error(`no browser called ${engine}: ${ENGINE_NAMES.join(', ')}`);
+  return puppeteer.launch({ headless: true, ...ENGINES[engine] });
 }
 
 // The live duck's four frames, decoded by the browser from the game's own picture.
