@@ -21,10 +21,12 @@ void WorkBetweenFrames::give(std::vector<std::function<void()>> given) {
     done = 0;
 }
 
+// The step comes before the due time is fixed: one that runs long makes the flip late, and a late flip
+// moves the schedule. Fixed first, the due time would stay behind and the next frame follow at once.
 double WorkBetweenFrames::flipAt(FrameSchedule& schedule, const Clock& now) {
-    double due = schedule.flipAt(now());
-    if (done < steps.size() && due - now() >= ROOM_FOR_A_STEP_MS) steps[done++]();
-    return due;
+    double start = now();
+    if (done < steps.size() && schedule.dueFor(start) - start >= ROOM_FOR_A_STEP_MS) steps[done++]();
+    return schedule.flipAt(now());
 }
 
 void WorkBetweenFrames::finish() {

@@ -25,9 +25,8 @@ private:
 };
 
 // Work done in the time the frames leave (the browser's start-up decoding while the intro plays), a step
-// at a flip, begun only with room for it before the frame is due. A picture or a sound takes a few ms,
-// but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
-// that no frame waits for two.
+// at a flip, begun only with room for it before the frame is due. A step that runs past that moment
+// makes a late flip, which moves the schedule like any other: no frame follows it at once.
 class WorkBetweenFrames {
 public:
     using Clock = std::function<double()>;  // the time in ms
