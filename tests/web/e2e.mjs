@@ -1,10 +1,11 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
-// controller (a standard-mapping gamepad put in place of the browser's own).
+// controller (a standard-mapping gamepad put in place of the browser's own). The keyboard game and the
+// kept table are played in Firefox too, so that nothing only one engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { serveSite } from './serve.mjs';
-import { Failure, GamePage, launchBrowser, sleep } from './page.mjs';
+import { ENGINE_NAMES, Failure, GamePage, launchBrowser, sleep } from './page.mjs';
 import { DIRECTIONS, WEB_GREY, cellOrigin, distance, inside, sameCell, shifted, step } from './screen.mjs';
 
 const [site, cipherKey, ...only] = process.argv.slice(2);
@@ -256,22 +257,33 @@ async function gamepadGame(browser, url) {
   await game.page.close();
 }
 
+// Each run and the browsers it is played in. Firefox plays the two that take the page through its drawing,
+// keys, sound and storage; the touch screen is emulated through Chromium's own protocol.
+const RUNS = [
+  ['keyboard game', firstGame, ENGINE_NAMES],
+  ['kept table', keptTableGame, ENGINE_NAMES],
+  ['refused storage', refusedStorage, ['chromium']],
+  ['touch game', touchGame, ['chromium']],
+  ['gamepad game', gamepadGame, ['chromium']],
+];
+
 const server = await serveSite(site);
-const browser = await launchBrowser();
 let failed = false;
-for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
-                           ['refused storage', refusedStorage], ['touch game', touchGame],
-                           ['gamepad game', gamepadGame]]) {
-  if (only.length && !only.includes(name)) continue;
-  const started = performance.now();
-  try {
-    await run(browser, server.url);
-    console.log(`PASS ${name} (${((performance.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (error) {
-    failed = true;
-    console.log(`FAIL ${name}: ${error.message}`);
+for (const engine of ENGINE_NAMES) {
+  const runs = RUNS.filter(([name, , engines]) => engines.includes(engine) && (!only.length || only.includes(name)));
+  if (!runs.length) continue;
+  const browser = await launchBrowser(engine);
+  for (const [name, run] of runs) {
+    const started = performance.now();
+    try {
+      await run(browser, server.url);
+      console.log(`PASS ${name} in ${engine} (${((performance.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      failed = true;
+      console.log(`FAIL ${name} in ${engine}: ${error.message}`);
+    }
   }
+  await browser.close();
 }
-await browser.close();
 server.close();
 process.exit(failed ? 1 : 0);

@@ -8,7 +8,8 @@ export class Failure extends Error {}
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Both headless, both letting the page play sound without a real gesture; Firefox is driven over
-// WebDriver BiDi.
+// WebDriver BiDi. Finding no sound device here, Firefox leaves every AudioContext suspended: its mock
+// device plays in its place.
 const ENGINES = {
   chromium: {
     executablePath: process.env.PLINX_CHROMIUM || '/usr/bin/chromium',
@@ -17,7 +18,7 @@ const ENGINES = {
   firefox: {
     browser: 'firefox',
     executablePath: process.env.PLINX_FIREFOX || '/usr/bin/firefox-esr',
-    extraPrefsFirefox: { 'media.autoplay.default': 0 },
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.cubeb.force_mock_context': true },
   },
 };
 export const ENGINE_NAMES = Object.keys(ENGINES);
