@@ -1,8 +1,9 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
-// storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
-// controller (a standard-mapping gamepad put in place of the browser's own). The keyboard game and the
-// kept table are played in Firefox too, so that nothing only one engine has slips into the page.
+// storage the browser refuses; a game started and walked with the on-screen touch pad; one with a
+// controller (a standard-mapping gamepad put in place of the browser's own); and the title played for
+// 50 s on a sound card whose clock runs slow. The keyboard game and the kept table are played in Firefox
+// too, so that nothing only one engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { serveSite } from './serve.mjs';
 import { ENGINE_NAMES, Failure, GamePage, launchBrowser, sleep } from './page.mjs';
@@ -257,6 +258,89 @@ async function gamepadGame(browser, url) {
   await game.page.close();
 }
 
+// ---- the sound card's clock ----
+
+// A sound card whose clock runs 0.5 % slower than the page's frames: 19.9 ms for each 20 ms frame shown.
+// Tied to the frames, so that a frame that a busy machine holds up neither empties the queue nor hides
+// the drift. It keeps, for each frame's sound the page queues: where it starts and ends, how far ahead of
+// the card's clock it ends, its first and last samples and its largest step from one sample to the next.
+function slowSoundCard() {
+  const SECONDS_A_FRAME = 0.02 * 0.995;
+  const queued = [];
+  window.plinxQueuedSound = queued;
+  class SlowAudioContext {
+    constructor() {
+      this.state = 'running';
+      this.destination = {};
+    }
+    get currentTime() { return Module.framesShown * SECONDS_A_FRAME; }
+    resume() { return Promise.resolve(); }
+    createBuffer(numberOfChannels, length, sampleRate) { return new AudioBuffer({ numberOfChannels, length, sampleRate }); }
+    createBufferSource() {
+      const context = this;
+      return {
+        buffer: null,
+        connect() {},
+        start(at) {
+          const samples = this.buffer.getChannelData(0);
+          let step = 0;
+          for (let i = 1; i < samples.length; ++i) step = Math.max(step, Math.abs(samples[i] - samples[i - 1]));
+          const end = at + this.buffer.duration;
+          queued.push({ at, end, ahead: end - context.currentTime, first: samples[0], last: samples.at(-1), step });
+        },
+      };
+    }
+  }
+  window.AudioContext = SlowAudioContext;
+}
+
+// In place of the game's own sound (silent on the title), a steady tone whose every step from one sample to
+// the next is small: a gap cut into it without a fade shows as a step up to twice its height.
+const TONE = { height: 16000, hertz: 440 };
+function playToneForTheGamesSound(tone) {
+  const queue = Module.plinxPage.queueAudio;
+  let phase = 0;
+  Module.plinxPage.queueAudio = (samples, rate) => {
+    const played = new Int16Array(samples.length);
+    for (let i = 0; i < played.length; ++i, phase += 2 * Math.PI * tone.hertz / rate) {
+      played[i] = Math.round(tone.height * Math.sin(phase));
+    }
+    queue(played, rate);
+  };
+}
+
+// Over 2500 frames (50 s) the slow clock falls 0.25 s behind: without a bound the queue would end that far
+// ahead, and every sound come that late after its event.
+async function soundClockDrift(browser, url) {
+  const FRAMES = 2500, MOST_AHEAD = 0.1, RATE = 44100;
+  const game = await GamePage.open(browser, url, assets, { beforeLoad: slowSoundCard });
+  await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
+  await game.page.evaluate(playToneForTheGamesSound, TONE);
+  await introThenTitle(game);
+  await game.framesPass(FRAMES);
+  const queued = await game.page.evaluate(() => window.plinxQueuedSound);
+  await game.page.close();
+
+  check(queued.length >= FRAMES, `only ${queued.length} frames of sound were queued in ${FRAMES} frames`);
+  const furthest = Math.max(...queued.map((q) => q.ahead));
+  check(furthest <= MOST_AHEAD + 1 / RATE, `the sound was queued up to ${furthest.toFixed(3)} s ahead`);
+  const played = queued.reduce((sum, q) => sum + (q.end - q.at), 0);
+  const leftOut = queued.length * 0.02 - played;
+  check(leftOut > 0, 'no sound was left out: the slow clock never put the queue past its bound');
+  check(leftOut < 0.01 * played, `${leftOut.toFixed(3)} s of ${played.toFixed(1)} s of sound were left out`);
+
+  const toneStep = (TONE.height / 32768) * 2 * Math.PI * TONE.hertz / RATE;
+  for (let k = 1; k < queued.length; ++k) {
+    const [before, chunk] = [queued[k - 1], queued[k]];
+    check(chunk.at >= before.end - 1e-9, `frame ${k}'s sound overlaps the one before`);
+    // A frame late enough to empty the queue starts the sound again after a gap: no step to compare.
+    const runsOn = chunk.at - before.end < 1e-9;
+    const step = Math.max(chunk.step, runsOn ? Math.abs(chunk.first - before.last) : 0);
+    check(step <= 1.5 * toneStep, `frame ${k}'s sound steps by ${step.toFixed(3)}, a click (the tone's steps are ` +
+                                  `${toneStep.toFixed(3)} at most)`);
+  }
+}
+
 // Each run and the browsers it is played in. Firefox plays the two that take the page through its drawing,
 // keys, sound and storage; the touch screen is emulated through Chromium's own protocol.
 const RUNS = [
@@ -265,6 +349,7 @@ const RUNS = [
   ['refused storage', refusedStorage, ['chromium']],
   ['touch game', touchGame, ['chromium']],
   ['gamepad game', gamepadGame, ['chromium']],
+  ['sound clock drift', soundClockDrift, ['chromium']],
 ];
 
 const server = await serveSite(site);
