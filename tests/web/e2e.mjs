@@ -1,9 +1,9 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
-// storage the browser refuses; a game started and walked with the on-screen touch pad; one with a
-// controller (a standard-mapping gamepad put in place of the browser's own); and the title played for
-// 50 s on a sound card whose clock runs slow. The keyboard game and the kept table are played in Firefox
-// too, so that nothing only one engine has slips into the page.
+// storage the browser refuses; a game started and walked with the on-screen touch pad, quick taps among
+// the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own); and
+// the title played for 50 s on a sound card whose clock runs slow. The keyboard game and the kept table
+// are played in Firefox too, so that nothing only one engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { serveSite } from './serve.mjs';
 import { ENGINE_NAMES, Failure, GamePage, launchBrowser, sleep } from './page.mjs';
@@ -215,13 +215,17 @@ async function touchGame(browser, url) {
   const picture = await (await game.page.$('#screen')).boundingBox();
   check(pad.y >= picture.y + picture.height || pad.x >= picture.x + picture.width,
         'the on-screen pad lies over the picture');
-  const { screen } = await startLevel(game,
-    () => game.page.touchscreen.touchStart(pad.x + pad.width / 2, pad.y + pad.height / 2),
-    () => game.page.touchscreen.touchEnd());
-  const duck = screen.duck();
-  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
-  const button = { ArrowLeft: 'pad-left', ArrowRight: 'pad-right', ArrowUp: 'pad-up', ArrowDown: 'pad-down' }[direction];
-  await walk(game, duck, step(duck, direction), () => game.touchHold(button));
+  // The title starts a game on a Control key held through a frame: a tap between two frames counts too.
+  const { screen } = await startLevel(game, () => game.quickTap('pad-control'), async () => {});
+  let duck = screen.duck();
+  const walks = [(button) => game.touchHold(button), (button) => game.quickTap(button)];
+  for (const press of walks) {
+    const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+    const button = { ArrowLeft: 'pad-left', ArrowRight: 'pad-right', ArrowUp: 'pad-up', ArrowDown: 'pad-down' }[direction];
+    await walk(game, duck, step(duck, direction), () => press(button));
+    duck = step(duck, direction);
+  }
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
   await game.page.close();
 }
 

@@ -131,5 +131,15 @@ export class GamePage {
     await this.page.touchscreen.touchEnd();
   }
 
+  // A tap that begins and ends while a frame waits: both its events in one task of the page. They carry
+  // the mouse's pointer id, as the page lets go of the pointer's capture, which only a live pointer has.
+  async quickTap(buttonId) {
+    await this.page.$eval(`#${buttonId}`, (button) => {
+      const pointer = { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'touch', isPrimary: true };
+      button.dispatchEvent(new PointerEvent('pointerdown', pointer));
+      button.dispatchEvent(new PointerEvent('pointerup', pointer));
+    });
+  }
+
   placements() { return this.lines.filter((line) => /^[0-9]+,[0-9]+$/.test(line)); }
 }
