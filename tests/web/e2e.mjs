@@ -67,8 +67,11 @@ async function escapeToGameOver(game) {
   return over;
 }
 
-// The page's icon is the duck's first frame, see-through around it.
+// The page's icon is the duck's first frame, see-through around it. It is encoded away from the game's
+// frames, so it may come after the title on a busy machine.
 async function checkFavicon(game) {
+  await game.page.waitForFunction(() => [...document.querySelectorAll('link[rel=icon]')].pop().href.startsWith('blob:'),
+                                  { timeout: 10000 });
   const icon = await game.page.evaluate(async () => {
     const link = [...document.querySelectorAll('link[rel=icon]')].pop();
     const bitmap = await createImageBitmap(await (await fetch(link.href)).blob(),
