@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -27,6 +28,37 @@ TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
     };
     FrameSchedule schedule;
     for (const Flip& flip : flips) EXPECT_DOUBLE_EQ(schedule.flipAt(flip.at), flip.waitUntil) << flip.at;
+}
+
+TEST(WorkBetweenFrames, StepsRunInTheRoomFramesLeaveAndAStepThatRunsLateMakesALateFlip) {
+    double clock = 0.0;
+    int stepsDone = 0;
+    std::vector<std::function<void()>> steps;
+    for (double cost : {5.0, 30.0, 3.0}) steps.push_back([&clock, &stepsDone, cost] {
+        clock += cost;
+        ++stepsDone;
+    });
+    WorkBetweenFrames work;
+    work.give(std::move(steps));
+    struct Flip {
+        double at;
+        double waitUntil;
+        int stepsDone;
+    };
+    const Flip flips[] = {
+        {1000.0, 1000.0, 0},  // the first frame shows at once, before any step
+        {1002.0, 1020.0, 1},  // a 5 ms step in the 18 ms left
+        {1021.0, 1051.0, 2},  // a 30 ms step runs past the due time (1040): a late flip, shown when it ends
+        {1065.0, 1071.0, 2},  // due a whole frame after it; 6 ms left: no room for a step
+        {1072.0, 1091.0, 3},
+        {1092.0, 1111.0, 3},  // nothing left to do
+    };
+    FrameSchedule schedule;
+    for (const Flip& flip : flips) {
+        clock = std::max(clock, flip.at);
+        EXPECT_DOUBLE_EQ(work.flipAt(schedule, [&clock] { return clock; }), flip.waitUntil) << flip.at;
+        EXPECT_EQ(stepsDone, flip.stepsDone) << flip.at;
+    }
 }
 
 TEST(SpinMargin, FollowsTheLatestWakeOfTheLastFiveSecondsWithinBounds) {

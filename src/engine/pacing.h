@@ -1,10 +1,13 @@
-// Frame pacing at 50 frames per second: the fixed-deadline schedule, the wait for a frame's moment, how
-// early to wake where sleeps wake late, and the proof of a 50 Hz display.
+// Frame pacing at 50 frames per second: the fixed-deadline schedule, work done between frames, the wait
+// for a frame's moment, how early to wake where sleeps wake late, and the proof of a 50 Hz display.
 #pragma once
 
 #include <array>
 #include <cmath>
 #include <concepts>
+#include <cstddef>
+#include <functional>
+#include <vector>
 
 constexpr double FRAME_PERIOD_MS = 20.0;
 
@@ -14,11 +17,33 @@ class FrameSchedule {
 public:
     // Called at a flip at time now (ms); returns the moment to wait until before presenting.
     double flipAt(double now);
+    // The moment a flip coming at now would be due, without fixing it.
+    double dueFor(double now) const;
     double due() const { return dueTime; }
 
 private:
     bool started = false;
     double dueTime = 0.0;
+};
+
+// Work done in the time the frames leave (the browser's start-up decoding while the intro plays), a step
+// at a flip, begun only with room for it before the frame is due. A step that runs past that moment
+// makes a late flip, which moves the schedule like any other: no frame follows it at once.
+class WorkBetweenFrames {
+public:
+    using Clock = std::function<double()>;  // the time in ms
+
+    void give(std::vector<std::function<void()>> steps);
+    // At a flip: a step when there is room for one, then the moment to wait until before presenting.
+    double flipAt(FrameSchedule& schedule, const Clock& now);
+    // Does at once whatever is left.
+    void finish();
+
+private:
+    static constexpr double ROOM_FOR_A_STEP_MS = 8.0;
+
+    std::vector<std::function<void()>> steps;
+    std::size_t done = 0;
 };
 
 // Sleeps can wake late (a busy machine, a virtual one, the browser's timers), so a frame wakes early and

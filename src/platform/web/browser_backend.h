@@ -37,12 +37,10 @@ public:
 private:
     void pumpGamepads();
     void queueSound();
-    void workAFrameStep(double due);
     bool sleepUntil(double due);
 
     const char* storageFolder = nullptr;
-    std::vector<std::function<void()>> work;
-    std::size_t workDone = 0;
+    WorkBetweenFrames work;
     FrameSchedule schedule;
     SpinMargin spinMargin;
     std::vector<std::uint8_t> rgba;          // the frame in the canvas's byte order
