@@ -7,7 +7,7 @@ set(PLINX_APP_ID "io.github.plinx.Plinx")
 # stranger could take sends players anywhere.
 set(PLINX_WEBSITE "" CACHE STRING "Home page of the game, with its screenshots under screenshots/; empty: none")
 set(PLINX_MAINTAINER "" CACHE STRING
-    "Maintainer of the package, as \"Name <address>\"; empty: the Plinx developers at an address that reaches nobody")
+    "Maintainer of the package, as \"Name <address>\"; empty: the Plinx developers at an address of nobody's")
 if(PLINX_MAINTAINER)
   set(PLINX_PACKAGE_MAINTAINER "${PLINX_MAINTAINER}")
 else()
