@@ -11,7 +11,7 @@ class TimeLimit {
 public:
     explicit TimeLimit(unsigned seconds) {
         signal(SIGALRM, [](int) {
-            static const char message[] = "\nFAILED: the test ran past its time limit, waiting on something it opened\n";
+            static const char message[] = "\nFAILED: the test ran past its time limit, waiting on what it opened\n";
             // On standard output too: the test may be capturing standard error.
             for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
                 ssize_t written = write(fd, message, sizeof message - 1);
