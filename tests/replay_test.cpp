@@ -303,8 +303,9 @@ TEST(RecordedGamesTest, TheFixturesEndAsTheyAlwaysHave) {
     const Case cases[] = {
         {"walk-shift-escape.plr", 0, 1, 380},
         {"caught-by-baddie.plr", 0, 1, 2068},
-        {"clears-level-1.plr", 72, 2, 837},
-        {"bonuses.plr", 120, 1, 2620},
+        {"clears-level-1.plr", 162, 2, 1222},
+        {"bonuses.plr", 528, 4, 2620},
+        {"ten-minutes.plr", 2156, 9, 30120},
     };
     ASSERT_EQ(recordedGameFiles().size(), std::size(cases));
     for (const Case& c : cases) {

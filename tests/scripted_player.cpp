@@ -84,12 +84,18 @@ void ScriptedPlayer::holdOnly(HeadlessBackend& headless, int key, bool control) 
     }
 }
 
+// With no way to an egg, the duck's row or column is turned, which carries the cracks away.
 void ScriptedPlayer::hunt(HeadlessBackend& headless) {
     int key = 0;
     if (anyBonus()) key = firstStepTowards(true, false);
     if (key == 0) key = firstStepTowards(false, false);
     if (key == 0) key = firstStepTowards(false, true);
-    holdOnly(headless, key, false);
+    if (key != 0 || game.stepTimer != 0) {
+        holdOnly(headless, key, false);
+        return;
+    }
+    shifts += 1;
+    holdOnly(headless, STEPS[std::size_t(shifts / 3) % STEPS.size()][2], true);
 }
 
 void ScriptedPlayer::afterFrame(HeadlessBackend& headless) {

@@ -11,7 +11,7 @@
 // Whole games played through the real loops, for recorded-game fixtures, tests and the benchmark.
 struct ScriptedPlayer {
     enum Style {
-        HUNT,        // walks the shortest safe way to the nearest bonus, else the nearest egg
+        HUNT,        // walks the shortest safe way to the nearest bonus, else the nearest egg; else shifts
         STAND,       // one arrow to start each life, then stands still until a baddie comes
         WALK_SHIFT,  // a few walks and shifts, then Escape
     };
@@ -31,6 +31,7 @@ private:
 
     int startedLevelLife = -1;  // lives count when STAND last started a level
     int heldArrow = 0;
+    int shifts = 0;
     bool heldControl = false;
 };
 

@@ -356,5 +356,6 @@ void flip() {
 }
 
 void skipDrawing(bool skip) { drawingSkipped = skip; }
+bool drawingIsSkipped() { return drawingSkipped; }
 
 void recordDraws(std::vector<DrawCall>* log) { drawLog = log; }

@@ -42,6 +42,7 @@ void flip();
 // While skipped, the draws and the clearing cost nothing and change no pixel: a recorded game checked
 // or run ahead with nobody watching.
 void skipDrawing(bool skip);
+bool drawingIsSkipped();
 
 // A record of every draw, for tests that check what was drawn where.
 struct DrawCall {

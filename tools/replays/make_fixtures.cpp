@@ -31,8 +31,11 @@ ScriptedPlayer playerOf(ScriptedPlayer::Style style, int escapeAtFrame, int esca
     player.style = style;
     player.escapeAtFrame = escapeAtFrame;
     player.escapeAtLevel = escapeAtLevel;
+    if (escapeAtFrame > player.giveUpAtFrame) player.giveUpAtFrame = escapeAtFrame;
     return player;
 }
+
+constexpr int TEN_MINUTES = 30000;  // frames
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +56,9 @@ int main(int argc, char** argv) {
          [](const ScriptedGame& g) {
              return played(g, "crunch.ogg") && played(g, "power.ogg") && g.result.frames < 5000;
          }},
+        // The benchmark's game, and the fixture that goes through the most levels.
+        {"ten-minutes.plr", playerOf(ScriptedPlayer::HUNT, TEN_MINUTES, 0),
+         [](const ScriptedGame& g) { return g.result.frames > TEN_MINUTES && g.result.level >= 5; }},
     };
     for (const Fixture& fixture : fixtures) {
         bool made = false;
