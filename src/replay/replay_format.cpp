@@ -171,6 +171,7 @@ bool readStep(BodyReader& in, Replay& replay, std::int64_t& frames) {
     std::uint64_t head = in.varint();
     bool final = (head & FINAL_FRAME) != 0;
     if (head & OTHER_ADVANCE) step.advance = FRAME_STEP_MS + in.signedVarintWithin(INT32_MIN, INT32_MAX, "a clock step");
+    if (final) step.advance = FRAME_STEP_MS;  // no flip follows the final frame
     std::uint64_t count = head >> FRAME_FLAG_BITS;
     step.firstInput = std::uint32_t(replay.inputs.size());
     std::uint32_t pump = 0;
@@ -247,11 +248,15 @@ std::string encodeReplay(const Replay& replay) {
     body.varint(std::uint64_t(replay.result.level));
     body.varint(std::uint64_t(replay.result.frames));
 
-    std::string stream = deflateBytes(body.bytes);
+    return sealReplayBody(replay.rulesVersion, body.bytes);
+}
+
+std::string sealReplayBody(int rulesVersion, const std::string& body) {
+    std::string stream = deflateBytes(body);
     std::string file(MAGIC, MAGIC_SIZE);
     file.push_back(char(FORMAT_VERSION));
-    putLittleEndian(file, std::uint16_t(replay.rulesVersion), 2);
-    putLittleEndian(file, body.bytes.size(), 4);
+    putLittleEndian(file, std::uint16_t(rulesVersion), 2);
+    putLittleEndian(file, body.size(), 4);
     putLittleEndian(file, stream.size(), 4);
     file += stream;
     putLittleEndian(file, crc32Of(file.data(), file.size()), 4);

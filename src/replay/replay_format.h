@@ -50,6 +50,8 @@ struct Replay {
 };
 
 std::string encodeReplay(const Replay& replay);
+// The file around a body of the format (docs/replay-format.md): header, deflated body, checksum.
+std::string sealReplayBody(int rulesVersion, const std::string& body);
 
 // Why a file is not a recorded game this build can play. A reader stops at the first reason.
 enum class ReplayProblem { NONE, TOO_BIG, FOREIGN, CUT_SHORT, DAMAGED, OTHER_FORMAT, OTHER_RULES, IMPOSSIBLE, DESYNC };

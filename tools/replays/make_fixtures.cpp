@@ -9,6 +9,8 @@
 #include <string>
 
 #include "../../tests/scripted_player.h"
+#include "engine/keyboard.h"
+#include "replay/replay_format.h"
 #include "shell/game_state.h"
 
 namespace {
@@ -37,6 +39,22 @@ ScriptedPlayer playerOf(ScriptedPlayer::Style style, int escapeAtFrame, int esca
 
 constexpr int TEN_MINUTES = 30000;  // frames
 }  // namespace
+
+// Two files the verifier must refuse on the command line, made from a good game: a clock step of 10 ms,
+// and an input after the game's end.
+void writeRefusedFiles(const std::string& folder, const std::string& goodFile) {
+    Replay replay;
+    decodeReplay(goodFile, replay);
+    Replay fast = replay;
+    fast.steps.at(1).advance = 10;
+    std::ofstream(folder + "/refused/clock-step-10ms.plr", std::ios::binary) << encodeReplay(fast);
+
+    Replay late = replay;
+    late.steps.back().advance = FRAME_STEP_MS;
+    late.steps.push_back({0, std::uint32_t(late.inputs.size()), 1, FRAME_STEP_MS});
+    late.inputs.push_back({0, {KeyboardInput::PRESS, KEY_UP}});
+    std::ofstream(folder + "/refused/input-after-end.plr", std::ios::binary) << encodeReplay(late);
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -70,6 +88,7 @@ int main(int argc, char** argv) {
             }
             if (!fixture.wanted(game)) continue;
             std::ofstream(std::string(argv[1]) + "/" + fixture.file, std::ios::binary) << game.file;
+            if (std::string(fixture.file) == "clears-level-1.plr") writeRefusedFiles(argv[1], game.file);
             std::printf("{\"%s\", %d, %d, %lld},  // seed %u, %zu bytes\n", fixture.file, game.result.score,
                         game.result.level, static_cast<long long>(game.result.frames), seed, game.file.size());
             std::fflush(stdout);
