@@ -7,7 +7,7 @@
 # (or cmake/web.cmake). Every .cpp in a chosen folder goes in; nothing is left out by name.
 
 # The engine and the game's rooms: no system header and no platform #if (tests/portable_sources.py checks).
-set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore)
+set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore replay)
 # Every build has the headless backend too: tests and tools run the game on it.
 set(PLINX_EVERY_BUILD_FOLDERS ${PLINX_PORTABLE_FOLDERS} platform/headless)
 
