@@ -1,7 +1,7 @@
 #!/bin/bash
-# plinx --verify on the command line: a good recorded game prints its JSON line and exits 0; a flipped byte,
-# a file cut short, a clock step of 10 ms and an input after the game's end each give one clear line on
-# standard error and exit 1, quickly.
+# plinx --verify on the command line: each recorded game here prints the JSON line of verified.txt and exits
+# 0; a flipped byte, a file cut short, a clock step of 10 ms and an input after the game's end each give one
+# clear line on standard error and exit 1, quickly.
 set -u
 GAME="$1"
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -19,12 +19,13 @@ verify() {
     said="$(cat "$WORK/said")"
 }
 
-good="$HERE/clears-level-1.plr"
-verify "$good"
-[ "$status" -eq 0 ] || fail "a good game exits $status: $said"
-[ "$out" = '{"score": 162, "level": 2, "frames": 1222, "rules": 1, "seed": "725ae23ed14fec5f"}' ] ||
-    fail "a good game prints: $out"
+while read -r file expected; do
+    verify "$HERE/$file"
+    [ "$status" -eq 0 ] || fail "$file exits $status: $said"
+    [ "$out" = "$expected" ] || fail "$file gives $out, expected $expected"
+done < <(grep -v '^#' "$HERE/verified.txt")
 
+good="$HERE/clears-level-1.plr"
 cp "$good" "$WORK/flipped.plr"
 printf '\x5a' | dd of="$WORK/flipped.plr" bs=1 seek=60 conv=notrunc status=none
 head -c -9 "$good" >"$WORK/cut.plr"
