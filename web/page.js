@@ -1,5 +1,6 @@
 // The page around the game: checks the browser, lays out the picture, shows frames, plays sound,
-// runs full screen and the touch controls, then starts the game's module (plinx.js).
+// runs full screen and the touch controls, keeps the game for offline play, then starts the game's module
+// (plinx.js).
 'use strict';
 
 (function () {
@@ -113,9 +114,18 @@
       lastFrame = true;
       Module.firstFrameAt = performance.now();
       say('');
+      keepForOffline();
     }
     Module.framesShown = (Module.framesShown || 0) + 1;
     if (Module.flipTimes) Module.flipTimes.push(performance.now());
+  }
+
+  // ---- offline: the service worker keeps the whole build once the game runs (secure pages only) ----
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('plinx: the game cannot be kept for playing offline (' + error.message + ')');
+    });
   }
 
   // ---- sound: Web Audio, allowed from the player's first key or tap ----

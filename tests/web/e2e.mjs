@@ -1,8 +1,10 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
-// controller (a standard-mapping gamepad put in place of the browser's own).
+// controller (a standard-mapping gamepad put in place of the browser's own); the page as an app that plays
+// offline (offline.mjs).
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
+import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
 import { Failure, GamePage, launchBrowser, sleep } from './page.mjs';
 import { DIRECTIONS, WEB_GREY, cellOrigin, distance, inside, sameCell, shifted, step } from './screen.mjs';
@@ -261,7 +263,7 @@ const browser = await launchBrowser();
 let failed = false;
 for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
                            ['refused storage', refusedStorage], ['touch game', touchGame],
-                           ['gamepad game', gamepadGame]]) {
+                           ['gamepad game', gamepadGame], ['offline app', () => offlineApp(site, assets)]]) {
   if (only.length && !only.includes(name)) continue;
   const started = performance.now();
   try {
