@@ -49,7 +49,7 @@ target_link_options(plinx PRIVATE
   -sINITIAL_MEMORY=33554432
   -lidbfs.js
   "--js-library=${CMAKE_SOURCE_DIR}/web/plinx_library.js"
-  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char")
+  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char,_plinx_toggle_mute")
 add_dependencies(plinx plinx-page)
 # The service worker names every file of the site with its hash, so it is written after the link.
 add_custom_command(TARGET plinx POST_BUILD

@@ -3,6 +3,7 @@
 #include "platform/sdl/alongside.h"
 #include "platform/sdl/desktop.h"
 #include "engine/draw.h"
+#include "engine/player_controls.h"
 #include "platform/sdl/program_entry.h"
 #include "engine/random.h"
 #include "platform/sdl/sdl_backend.h"
@@ -26,6 +27,7 @@ int main(int, char**) {
     window.openAudio();
     window.setIcon(game.imgDuck.frames.at(0));
     loadHiscores();
+    playerControls().loadSoundSetting();
 
     playIntro();
     runTitleScreen();

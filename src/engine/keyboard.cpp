@@ -5,11 +5,13 @@
 #include <deque>
 
 #include "engine/backend.h"
+#include "engine/player_controls.h"
 
 namespace {
 std::array<bool, KEY_CODE_COUNT> held{};
 std::array<int, KEY_CODE_COUNT> presses{};
 std::deque<int> typed;
+bool typedReadThisFrame = false, typedReadLastFrame = false;
 
 bool validKey(int key) { return key >= 0 && key < KEY_CODE_COUNT; }
 }  // namespace
@@ -28,6 +30,7 @@ int keyHit(int key) {
 }
 
 int nextChar() {
+    typedReadThisFrame = true;
     pumpEvents();
     if (typed.empty()) return 0;
     int code = typed.front();
@@ -40,12 +43,15 @@ void flushKeys() {
     typed.clear();
     held.fill(false);
     presses.fill(0);
+    typedReadThisFrame = typedReadLastFrame = false;
 }
 
 void pressKey(int key, bool isRepeat) {
     if (!validKey(key)) return;
-    if (!isRepeat && !held[key]) presses[key] += 1;
+    bool press = !isRepeat && !held[key];
+    if (press) presses[key] += 1;
     held[key] = true;
+    if (press) playerControls().keyPressed(key);
 }
 
 void releaseKey(int key) {
@@ -56,4 +62,12 @@ void releaseAllKeys() { held.fill(false); }
 
 void typeChar(int code) {
     if (int(typed.size()) < TYPED_QUEUE_CAPACITY) typed.push_back(code);
+    playerControls().typed(code);
+}
+
+bool gameReadsTypedText() { return typedReadThisFrame || typedReadLastFrame; }
+
+void typedTextFrameEnded() {
+    typedReadLastFrame = typedReadThisFrame;
+    typedReadThisFrame = false;
 }

@@ -27,3 +27,8 @@ void pressKey(int key, bool isRepeat = false);  // a repeat counts for nothing b
 void releaseKey(int key);
 void releaseAllKeys();  // focus lost: no key may stay stuck down
 void typeChar(int code);  // dropped while the queue is full
+
+// Whether the game reads typed characters (the name entry): it took from the queue in this frame or the
+// last since the last flush. typedTextFrameEnded is told at each frame's end.
+bool gameReadsTypedText();
+void typedTextFrameEnded();

@@ -29,6 +29,9 @@ public:
     void mix(std::int16_t* out, int frames, int channels);
     int voiceCount();
     void stopAll();
+    // The factor (65536 stands for 1) on everything mixed: the player's volume. Voices run their course
+    // at any gain, silent ones too.
+    void setGain(int gain);
 
 private:
     struct Voice {
@@ -37,6 +40,7 @@ private:
     };
     std::mutex lock;
     std::vector<Voice> voices;
+    int gain = 65536;
 };
 
 Mixer& mixer();

@@ -1,8 +1,8 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
-// controller (a standard-mapping gamepad put in place of the browser's own); the page as an app that plays
-// offline (offline.mjs).
+// controller (a standard-mapping gamepad put in place of the browser's own); the sound setting, kept over a
+// reload; the page as an app that plays offline (offline.mjs).
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
@@ -258,12 +258,53 @@ async function gamepadGame(browser, url) {
   await game.page.close();
 }
 
+// The sound setting: M and the page's button mute, - lowers the volume; a muted game queues only silence;
+// the setting is kept in the page's storage and comes back after a reload.
+async function soundSetting(browser, url) {
+  let game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const sound = () => game.page.evaluate(() => ({ ...Module.sound, button: document.getElementById('sound').textContent }));
+  const kept = () => game.page.evaluate(() => Module.filesKeptCount || 0);
+  const keptBefore = await kept();
+  await game.page.keyboard.press('m');
+  await game.page.waitForFunction(() => Module.sound && Module.sound.muted, { timeout: 5000 });
+  check((await sound()).button === 'Sound off', `the sound button says ${(await sound()).button} when muted`);
+
+  await game.page.evaluate(() => { Module.audioPeak = 0; });
+  const { screen } = await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
+  const duck = screen.duck();
+  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+  await walk(game, duck, step(duck, direction), () => game.hold([direction]));
+  await escapeToGameOver(game);
+  const peak = await game.page.evaluate(() => Module.audioPeak);
+  check(peak === 0, `a muted game queued sound up to ${peak}`);
+
+  await game.page.click('#sound');
+  await game.page.waitForFunction(() => !Module.sound.muted, { timeout: 5000 });
+  check((await sound()).button === 'Sound on', 'the sound button did not turn the sound back on');
+  await game.page.keyboard.press('-');
+  await game.page.waitForFunction(() => Module.sound.volume === 9, { timeout: 5000 });
+  check(await kept() > keptBefore, 'no change of the sound setting was kept in the page\'s storage');
+  // The last change may still be on its way to the storage: one more write-back, awaited, before the reload.
+  await game.page.evaluate(() => new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve()))));
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+
+  game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const after = await sound();
+  check(!after.muted && after.volume === 9 && after.button === 'Sound on',
+        `after a reload the sound setting is ${JSON.stringify(after)}, not the volume 9 kept`);
+  await game.page.close();
+}
+
 const server = await serveSite(site);
 const browser = await launchBrowser();
 let failed = false;
 for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
                            ['refused storage', refusedStorage], ['touch game', touchGame],
-                           ['gamepad game', gamepadGame], ['offline app', () => offlineApp(site, assets)]]) {
+                           ['gamepad game', gamepadGame], ['sound setting', soundSetting],
+                           ['offline app', () => offlineApp(site, assets)]]) {
   if (only.length && !only.includes(name)) continue;
   const started = performance.now();
   try {

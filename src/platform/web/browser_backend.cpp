@@ -13,6 +13,7 @@
 #include "engine/dom_keys.h"
 #include "engine/gamepad.h"
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 #include "engine/sound.h"
 
 namespace {
@@ -73,6 +74,10 @@ EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
     }
 }
 EMSCRIPTEN_KEEPALIVE void plinx_type_char(int character) { typeChar(character); }
+// The page's sound button.
+EMSCRIPTEN_KEEPALIVE void plinx_toggle_mute() {
+    playerControls().changeSound(playerControls().soundSetting().toggledMute());
+}
 }
 
 BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4), frameSound(FRAME_SAMPLES) {
@@ -160,6 +165,15 @@ void BrowserBackend::pumpGamepads() {
     }
 }
 
+// The page's sound button says whether the sound is on.
+void BrowserBackend::tellPageTheSoundSetting() {
+    const SoundSetting& setting = playerControls().soundSetting();
+    if (pageKnowsSound && setting == soundPageKnows) return;
+    plinx_sound_setting(setting.muted ? 1 : 0, setting.volume);
+    soundPageKnows = setting;
+    pageKnowsSound = true;
+}
+
 // Each frame's 20 ms of sound is mixed at its flip. Until the player's first key or tap the browser
 // allows no sound: the voices still run their course then, so nothing is played late.
 void BrowserBackend::queueSound() {
@@ -188,7 +202,9 @@ bool BrowserBackend::sleepUntil(double due) {
 // The frame waits for its moment and is shown then, as on the desktop; the page handles its events while
 // the loop sleeps, and even a late frame gives way to them once it is shown.
 void BrowserBackend::present(const Canvas& frame) {
-    toCanvasBytes(frame.pixels.data(), rgba.data(), frame.pixels.size());
+    const Canvas& shown = playerControls().dress(frame, milliseconds());
+    toCanvasBytes(shown.pixels.data(), rgba.data(), shown.pixels.size());
+    tellPageTheSoundSetting();
     double due = schedule.flipAt(emscripten_get_now());
     workAFrameStep(due);
     bool slept = sleepUntil(due);
