@@ -10,6 +10,8 @@
 
 #include "engine/clock.h"
 #include "engine/draw.h"
+#include "engine/gamepad.h"
+#include "hiscore/game_over.h"
 #include "engine/keyboard.h"
 #include "engine/player_controls.h"
 #include "engine/sound.h"
@@ -93,6 +95,62 @@ protected:
 };
 
 class SoundSettingFileTest : public HiscoreDirTest {};
+
+// One thing the player does on the name entry: a controller button pressed and let go, the stick pushed
+// up and let go, or text typed on a keyboard.
+struct EntryStep {
+    PadButton button = PadButton::OTHER;
+    const char* typed = nullptr;
+    bool stickUp = false;
+};
+constexpr EntryStep press(PadButton button) { return EntryStep{button}; }
+constexpr EntryStep type(const char* text) { return EntryStep{PadButton::OTHER, text}; }
+constexpr EntryStep STICK_UP{PadButton::OTHER, nullptr, true};
+constexpr EntryStep UP = press(PadButton::DPAD_UP), DOWN = press(PadButton::DPAD_DOWN),
+                    LEFT = press(PadButton::DPAD_LEFT), RIGHT = press(PadButton::DPAD_RIGHT), A = press(PadButton::A),
+                    B = press(PadButton::B);
+constexpr int FRAMES_PER_STEP = 4;  // a turn types two characters, which the game takes over two frames
+
+class NameByPadTest : public HiscoreDirTest {
+protected:
+    void SetUp() override {
+        HiscoreDirTest::SetUp();
+        loadHiscores();
+    }
+
+    // Ends a game whose score tops the table; on the name entry the player does the steps, then presses
+    // Start (and holds it). Returns the name shown before each step and after the last.
+    std::vector<std::string> enter(const std::vector<EntryStep>& steps) {
+        std::vector<std::string> shown;
+        game.score = 5000;
+        int first = headless.framesPresented;
+        headless.everyFrame = [&](HeadlessBackend& backend, const Canvas&) {
+            int since = backend.framesPresented - first;
+            if (since % FRAMES_PER_STEP != 0) return;
+            std::size_t step = std::size_t(since / FRAMES_PER_STEP) - 1;
+            if (step > steps.size()) return;
+            shown.push_back(game.playerName);
+            if (step == steps.size()) {
+                padButtonChanged(0, PadButton::START, true);
+                return;
+            }
+            const EntryStep& now = steps[step];
+            if (now.typed) {
+                backend.type(now.typed);
+            } else if (now.stickUp) {
+                padStickMoved(0, 0, -32767);
+                padStickMoved(0, 0, 0);
+            } else {
+                padButtonChanged(0, now.button, true);
+                padButtonChanged(0, now.button, false);
+            }
+        };
+        gameOver();
+        headless.everyFrame = nullptr;
+        shown.push_back(game.playerName);
+        return shown;
+    }
+};
 }  // namespace
 
 TEST(SoundSettingTest, StepsMuteAndGain) {
@@ -223,4 +281,35 @@ TEST_F(SoundSettingFileTest, TheSettingIsKeptBesideTheTableAndTakenUpAtTheNextSt
     playerControls().loadSoundSetting();
     EXPECT_EQ(playerControls().soundSetting(), (SoundSetting{9, false}));
     EXPECT_EQ(readBytes(SOUND_SETTING_FILE), "volume 9\nmuted no\n");
+}
+
+TEST_F(NameByPadTest, UpAndDownTurnTheCharacterAtTheCursorRightOrATakeItLeftOrBDelete) {
+    struct Case {
+        const char* what;
+        std::string nameBefore;
+        std::vector<EntryStep> steps;
+        std::vector<std::string> shown;  // before each step, after the last, after Start
+    };
+    const Case cases[] = {
+        {"turn up and down", "", {UP, UP, RIGHT, UP, DOWN}, {"", "A", "B", "B", "BB", "BA", "BA"}},
+        {"down from the first character wraps to the last; A takes what is at the cursor", "",
+         {DOWN, DOWN, A, A}, {"", "A", ";", ";", ";;", ";;"}},
+        {"left and B delete, a candidate first; Start on nothing is ANONYMOUS", "",
+         {UP, RIGHT, UP, LEFT, B, B}, {"", "A", "A", "AA", "A", "", "", "ANONYMOUS"}},
+        {"the name of the last game stays; keyboard typing leaves the candidate taken", "DUCK",
+         {UP, type("x"), UP, UP}, {"DUCK", "DUCKA", "DUCKAX", "DUCKAXA", "DUCKAXB", "DUCKAXB"}},
+        {"the stick turns as the D-pad does", "", {STICK_UP, STICK_UP}, {"", "A", "B", "B"}},
+    };
+    for (const Case& c : cases) {
+        game.playerName = c.nameBefore;
+        EXPECT_EQ(enter(c.steps), c.shown) << c.what;
+        EXPECT_FALSE(keyDown(KEY_LEFT_CONTROL)) << c.what << ": a held Start is no Control, which would start a game";
+        padReleaseAll();
+    }
+}
+
+TEST_F(NameByPadTest, AControllerOnlyNameReachesTheTableFile) {
+    enter({UP, UP, RIGHT, DOWN, DOWN, DOWN});  // A, B, B taken; B, A, and the last character ;
+    EXPECT_EQ(plainEntry(game.hiscores[0]), "B;..................005000");
+    EXPECT_EQ(readBytes(HISCORE_FILE).substr(0, ENTRY_LENGTH), storedBytes("B;..................005000"));
 }

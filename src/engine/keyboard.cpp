@@ -12,6 +12,8 @@ std::array<bool, KEY_CODE_COUNT> held{};
 std::array<int, KEY_CODE_COUNT> presses{};
 std::deque<int> typed;
 bool typedReadThisFrame = false, typedReadLastFrame = false;
+int readingsBegun = 0;
+std::string alphabet;
 
 bool validKey(int key) { return key >= 0 && key < KEY_CODE_COUNT; }
 }  // namespace
@@ -30,6 +32,7 @@ int keyHit(int key) {
 }
 
 int nextChar() {
+    if (!gameReadsTypedText()) readingsBegun += 1;
     typedReadThisFrame = true;
     pumpEvents();
     if (typed.empty()) return 0;
@@ -66,8 +69,12 @@ void typeChar(int code) {
 }
 
 bool gameReadsTypedText() { return typedReadThisFrame || typedReadLastFrame; }
+int typedTextReadingsBegun() { return readingsBegun; }
 
 void typedTextFrameEnded() {
     typedReadLastFrame = typedReadThisFrame;
     typedReadThisFrame = false;
 }
+
+void setTypedAlphabet(const std::string& characters) { alphabet = characters; }
+const std::string& typedAlphabet() { return alphabet; }

@@ -1,6 +1,8 @@
 // Key states, press counts and the typed-character queue, by Windows virtual-key code.
 #pragma once
 
+#include <string>
+
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
@@ -32,3 +34,9 @@ void typeChar(int code);  // dropped while the queue is full
 // last since the last flush. typedTextFrameEnded is told at each frame's end.
 bool gameReadsTypedText();
 void typedTextFrameEnded();
+// How many times the game has begun to read typed text (a name entry begins one).
+int typedTextReadingsBegun();
+// The characters the game takes as typed text, in the order a controller turns through them: the game says
+// so where it reads text.
+void setTypedAlphabet(const std::string& characters);
+const std::string& typedAlphabet();

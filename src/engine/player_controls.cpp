@@ -1,4 +1,4 @@
-// The player's controls around the game: the sound keys and the note that answers them.
+// The player's controls around the game: the sound keys and the note that answers them, the name pad.
 #include "engine/player_controls.h"
 
 #include "engine/keyboard.h"
@@ -9,7 +9,10 @@ void PlayerControls::keyPressed(int) {}
 
 // The sound keys act only where they type nothing: on the name entry M and - are a name's characters.
 void PlayerControls::typed(int character) {
-    if (gameReadsTypedText()) return;
+    if (readingText()) {
+        if (!padTyping) namePad.typedElsewhere();
+        return;
+    }
     switch (character) {
     case 'm':
     case 'M': changeSound(sound.toggledMute()); return;
@@ -22,6 +25,23 @@ void PlayerControls::typed(int character) {
 
 // Keys and the page's button arrive between frames (in the browser, in its event handlers): the change is
 // made at once, and heard, shown and kept at the end of the frame.
+// While the game reads typed text a controller spells a name; elsewhere its buttons are keys.
+bool PlayerControls::padPressed(PadButton button) {
+    if (!readingText()) return false;
+    padTyping = true;
+    bool taken = namePad.pressed(button);
+    padTyping = false;
+    return taken;
+}
+
+bool PlayerControls::readingText() {
+    if (typedTextReadingsBegun() != readingsSeen) {
+        readingsSeen = typedTextReadingsBegun();
+        namePad.startEntry(typedAlphabet());
+    }
+    return gameReadsTypedText();
+}
+
 void PlayerControls::changeSound(const SoundSetting& setting) {
     sound = setting;
     soundChangedByPlayer = true;
@@ -49,6 +69,7 @@ void PlayerControls::loadSoundSetting() {
 // The note shows for a second from the first frame after the change, over whatever the game shows.
 const Canvas& PlayerControls::dress(const Canvas& frame, std::uint32_t now) {
     typedTextFrameEnded();
+    readingText();
     if (soundChangePending) takeUpSoundChange(now);
     if (noteShowing && now - noteShownAt >= NOTE_MS) noteShowing = false;
     if (!noteShowing) return frame;

@@ -1,8 +1,8 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
-// controller (a standard-mapping gamepad put in place of the browser's own); the sound setting, kept over a
-// reload; the page as an app that plays offline (offline.mjs).
+// controller (a standard-mapping gamepad put in place of the browser's own), and a name spelled on it; the
+// sound setting, kept over a reload; the page as an app that plays offline (offline.mjs).
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
@@ -164,15 +164,20 @@ async function storedTable(game) {
   return [...Array(25).keys()].map((r) => entryText(bytes.slice(26 * r, 26 * r + 26)));
 }
 
-async function keptTableGame(browser, url) {
-  let game = await GamePage.open(browser, url, assets);
-  await introThenTitle(game);
+// Writes the prepared table to the page's storage and reloads the page, which reads it.
+async function prepareTable(game) {
   const table = PREPARED.flatMap((entry) => [...entryBytes(entry)]);
   await game.page.evaluate((path, bytes) => new Promise((resolve, reject) => {
     FS.writeFile(path, Uint8Array.from(bytes));
     FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
   }), TABLE_FILE, table);
   await game.page.reload({ waitUntil: 'load' });
+}
+
+async function keptTableGame(browser, url) {
+  let game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  await prepareTable(game);
   await introThenTitle(game);
 
   await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
@@ -238,15 +243,18 @@ function fakeGamepad() {
   navigator.getGamepads = () => [pad, null, null, null];
 }
 
-const PAD_A = 0, PAD_BACK = 8, DPAD = { ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15 };
+const PAD_A = 0, PAD_BACK = 8, PAD_START = 9, DPAD = { ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15 };
+
+// Presses a button of the test's controller for two frames, then lets it go.
+async function padPress(game, button) {
+  await game.page.evaluate((b) => window.plinxTestPad(b, true), button);
+  await game.framesPass(2);
+  await game.page.evaluate((b) => window.plinxTestPad(b, false), button);
+}
 
 async function gamepadGame(browser, url) {
   const game = await GamePage.open(browser, url, assets, { beforeLoad: fakeGamepad });
-  const padHold = async (button) => {
-    await game.page.evaluate((b) => window.plinxTestPad(b, true), button);
-    await game.framesPass(2);
-    await game.page.evaluate((b) => window.plinxTestPad(b, false), button);
-  };
+  const padHold = (button) => padPress(game, button);
   await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
   await padHold(PAD_BACK);
   await game.waitFor((s) => s.titlePanel(), 15, 'Back on the controller did not lead to the title');
@@ -298,12 +306,40 @@ async function soundSetting(browser, url) {
   await game.page.close();
 }
 
+// A player with only a controller: a game that earns a place, and a name spelled arcade style on the pad.
+async function gamepadName(browser, url) {
+  const game = await GamePage.open(browser, url, assets, { beforeLoad: fakeGamepad });
+  const introThenTitleByPad = async () => {
+    await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
+    await padPress(game, PAD_BACK);
+    await game.waitFor((s) => s.titlePanel(), 15, 'Back on the controller did not lead to the title');
+  };
+  await introThenTitleByPad();
+  await prepareTable(game);
+  await introThenTitleByPad();
+  await startLevel(game, () => game.page.evaluate((b) => window.plinxTestPad(b, true), PAD_A),
+                   () => game.page.evaluate((b) => window.plinxTestPad(b, false), PAD_A));
+  await padPress(game, PAD_BACK);
+  await game.waitFor((s) => s.nameEntry(), 30, 'a game that beat row 20 did not ask for a name');
+  // A, then B at the cursor; taken; B again, turned down to A; Start.
+  for (const button of [DPAD.ArrowUp, DPAD.ArrowUp, DPAD.ArrowRight, DPAD.ArrowUp, DPAD.ArrowDown]) {
+    await padPress(game, button);
+    await game.framesPass(3);
+  }
+  await padPress(game, PAD_START);
+  await game.waitFor((s) => s.titlePanel(), 15, 'Start on the controller did not end the name entry');
+  const saved = await storedTable(game);
+  check(saved[20] === 'BA..................000000', `row 20 of the saved table is ${saved[20]}`);
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+}
+
 const server = await serveSite(site);
 const browser = await launchBrowser();
 let failed = false;
 for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
                            ['refused storage', refusedStorage], ['touch game', touchGame],
-                           ['gamepad game', gamepadGame], ['sound setting', soundSetting],
+                           ['gamepad game', gamepadGame], ['gamepad name', gamepadName], ['sound setting', soundSetting],
                            ['offline app', () => offlineApp(site, assets)]]) {
   if (only.length && !only.includes(name)) continue;
   const started = performance.now();
