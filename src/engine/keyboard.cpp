@@ -1,6 +1,7 @@
 // Key states, press counts and the typed-character queue.
 #include "engine/keyboard.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -14,8 +15,16 @@ std::deque<int> typed;
 bool typedReadThisFrame = false, typedReadLastFrame = false;
 int readingsBegun = 0;
 std::string alphabet;
+std::function<void(const KeyboardInput&)> inputTap;
+bool applyingPastTheTap = false;
 
 bool validKey(int key) { return key >= 0 && key < KEY_CODE_COUNT; }
+
+bool divertedToTap(const KeyboardInput& input) {
+    if (!inputTap || applyingPastTheTap) return false;
+    inputTap(input);
+    return true;
+}
 }  // namespace
 
 bool keyDown(int key) {
@@ -50,22 +59,27 @@ void flushKeys() {
 }
 
 void pressKey(int key, bool isRepeat) {
+    if (!isRepeat && !applyingPastTheTap) playerControls().keyPressed(key);
+    if (divertedToTap({isRepeat ? KeyboardInput::REPEAT : KeyboardInput::PRESS, key})) return;
     if (!validKey(key)) return;
-    bool press = !isRepeat && !held[key];
-    if (press) presses[key] += 1;
+    if (!isRepeat && !held[key]) presses[key] += 1;
     held[key] = true;
-    if (press) playerControls().keyPressed(key);
 }
 
 void releaseKey(int key) {
+    if (divertedToTap({KeyboardInput::RELEASE, key})) return;
     if (validKey(key)) held[key] = false;
 }
 
-void releaseAllKeys() { held.fill(false); }
+void releaseAllKeys() {
+    if (divertedToTap({KeyboardInput::RELEASE_ALL, 0})) return;
+    held.fill(false);
+}
 
 void typeChar(int code) {
+    if (!applyingPastTheTap) playerControls().typed(code);
+    if (divertedToTap({KeyboardInput::CHARACTER, code})) return;
     if (int(typed.size()) < TYPED_QUEUE_CAPACITY) typed.push_back(code);
-    playerControls().typed(code);
 }
 
 bool gameReadsTypedText() { return typedReadThisFrame || typedReadLastFrame; }
@@ -78,3 +92,28 @@ void typedTextFrameEnded() {
 
 void setTypedAlphabet(const std::string& characters) { alphabet = characters; }
 const std::string& typedAlphabet() { return alphabet; }
+
+void setInputTap(std::function<void(const KeyboardInput&)> tap) { inputTap = std::move(tap); }
+
+void applyInput(const KeyboardInput& input) {
+    applyingPastTheTap = true;
+    switch (input.kind) {
+    case KeyboardInput::PRESS: pressKey(input.code, false); break;
+    case KeyboardInput::REPEAT: pressKey(input.code, true); break;
+    case KeyboardInput::RELEASE: releaseKey(input.code); break;
+    case KeyboardInput::RELEASE_ALL: releaseAllKeys(); break;
+    case KeyboardInput::CHARACTER: typeChar(input.code); break;
+    }
+    applyingPastTheTap = false;
+}
+
+bool changesKeyboard(const KeyboardInput& input) {
+    switch (input.kind) {
+    case KeyboardInput::PRESS:
+    case KeyboardInput::REPEAT: return validKey(input.code) && !held[input.code];
+    case KeyboardInput::RELEASE: return validKey(input.code) && held[input.code];
+    case KeyboardInput::RELEASE_ALL: return std::find(held.begin(), held.end(), true) != held.end();
+    case KeyboardInput::CHARACTER: return int(typed.size()) < TYPED_QUEUE_CAPACITY;
+    }
+    return false;
+}

@@ -1,6 +1,8 @@
 // Key states, press counts and the typed-character queue, by Windows virtual-key code.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int KEY_BACKSPACE = 8;
@@ -40,3 +42,20 @@ int typedTextReadingsBegun();
 // so where it reads text.
 void setTypedAlphabet(const std::string& characters);
 const std::string& typedAlphabet();
+
+// One thing a backend feeds in, as a recorded game keeps it.
+struct KeyboardInput {
+    enum Kind : std::uint8_t { PRESS, REPEAT, RELEASE, RELEASE_ALL, CHARACTER };
+    Kind kind;
+    int code;  // the key, or the typed character; 0 for RELEASE_ALL
+    bool operator==(const KeyboardInput&) const = default;
+};
+// While a tap is set, what the backends feed goes to it instead of into the keyboard: a recording
+// delivers it at the game's next query, a replay keeps the viewer's keys out of the recorded game. The
+// player's controls (pause, sound) hear every key as it is fed, tap or not: a pause must hear its key while
+// the game waits.
+void setInputTap(std::function<void(const KeyboardInput&)> tap);
+// Feeds an input into the keyboard, past the tap.
+void applyInput(const KeyboardInput& input);
+// Whether applying the input would change anything the game can read (a repeat of a held key does not).
+bool changesKeyboard(const KeyboardInput& input);

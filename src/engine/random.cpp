@@ -30,6 +30,9 @@ void seedRandom(std::uint32_t seed) {
     next32();
 }
 
+std::uint64_t randomState() { return state; }
+void setRandomState(std::uint64_t newState) { state = newState; }
+
 int rnd(int a, int b) {
     if (a > b) {
         int swap = a;
