@@ -14,9 +14,11 @@ set(PLINX_WEB_FLAGS -msimd128 -msse2)
 
 plinx_add_core(plinx-core OPTIONS ${PLINX_WEB_FLAGS})
 
-# The page: index.html and page.js beside the generated plinx.js and plinx.wasm, nothing else.
+# The page: index.html, page.js, the web app's manifest and icons beside the generated plinx.js and
+# plinx.wasm, and the service worker written for them; nothing else.
 set(PLINX_SITE_DIR "${CMAKE_BINARY_DIR}/site")
-set(PLINX_PAGE_FILES index.html page.js)
+file(GLOB PLINX_WEB_ICONS RELATIVE "${CMAKE_SOURCE_DIR}/web" CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/icons/*.png")
+set(PLINX_PAGE_FILES index.html page.js manifest.webmanifest ${PLINX_WEB_ICONS})
 set(PLINX_PAGE_COPIES "")
 foreach(page_file IN LISTS PLINX_PAGE_FILES)
   add_custom_command(
@@ -30,8 +32,10 @@ add_custom_target(plinx-page ALL DEPENDS ${PLINX_PAGE_COPIES})
 
 add_executable(plinx src/main_web.cpp)
 target_link_libraries(plinx PRIVATE plinx-core)
+# A changed page file is a new build too: the link runs again and writes the service worker afresh.
+list(TRANSFORM PLINX_PAGE_FILES PREPEND "${CMAKE_SOURCE_DIR}/web/" OUTPUT_VARIABLE page_sources)
 set_target_properties(plinx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLINX_SITE_DIR}" SUFFIX ".js"
-                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/plinx_library.js")
+                      LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/plinx_library.js;${CMAKE_SOURCE_DIR}/web/service_worker.js;${page_sources}")
 target_link_options(plinx PRIVATE
   ${PLINX_WEB_FLAGS}
   # The game's loops block in flip(); ASYNCIFY lets them sleep there while the page runs. Only the calls
@@ -45,8 +49,13 @@ target_link_options(plinx PRIVATE
   -sINITIAL_MEMORY=33554432
   -lidbfs.js
   "--js-library=${CMAKE_SOURCE_DIR}/web/plinx_library.js"
-  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char")
+  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char,_plinx_toggle_mute")
 add_dependencies(plinx plinx-page)
+# The service worker names every file of the site with its hash, so it is written after the link.
+add_custom_command(TARGET plinx POST_BUILD
+  COMMAND ${CMAKE_COMMAND} "-DSITE_DIR=${PLINX_SITE_DIR}" "-DTEMPLATE=${CMAKE_SOURCE_DIR}/web/service_worker.js"
+          -P "${CMAKE_SOURCE_DIR}/cmake/service_worker.cmake"
+  VERBATIM)
 
 if(PLINX_TESTS)
   enable_testing()

@@ -7,6 +7,7 @@
 #include "platform/sdl/alongside.h"
 #include "platform/sdl/desktop.h"
 #include "engine/draw.h"
+#include "engine/player_controls.h"
 #include "platform/sdl/program_entry.h"
 #include "engine/random.h"
 #include "platform/sdl/sdl_backend.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     recorder.tableSavedAfterGame = [&shelf] { shelf.linkLastGame(); };
     setWatchBestGame([&] { watchFirstGood(shelf.tableGames(), window); });
     loadHiscores();
+    playerControls().loadSoundSetting();
 
     playIntro();
     runTitleScreen();

@@ -2,6 +2,7 @@
 #include "hiscore/hiscore_table.h"
 #include "platform/web/browser_backend.h"
 #include "engine/draw.h"
+#include "engine/player_controls.h"
 #include "engine/random.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
@@ -24,6 +25,7 @@ int main() {
     page.finishWork();
     page.finishReadingStorage();
     loadHiscores();
+    playerControls().loadSoundSetting();
     runTitleScreen();
     page.showEnded();
     return 0;

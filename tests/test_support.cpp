@@ -3,6 +3,7 @@
 
 #include "engine/draw.h"
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 #include "engine/random.h"
 #include "engine/sound.h"
 #include "shell/game_state.h"
@@ -19,6 +20,7 @@ void GameTest::SetUp() {
     resetDrawState();
     screen().clear();
     flushKeys();
+    playerControls().reset();
     mixer().stopAll();
     seedRandom(1);
 }

@@ -6,7 +6,8 @@
 #include "platform/headless/headless_backend.h"
 
 // Every test built on this starts with a fresh GameState, loaded assets, a fresh drawing state,
-// an empty keyboard, the fake clock at 0 and the random source seeded with 1.
+// an empty keyboard, the player's controls as at a start, the fake clock at 0 and the random source
+// seeded with 1.
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;

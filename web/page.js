@@ -1,5 +1,6 @@
 // The page around the game: checks the browser, lays out the picture, shows frames, plays sound,
-// runs full screen and the touch controls, then starts the game's module (plinx.js).
+// runs full screen, the sound button and the touch controls, keeps the game for offline play, then starts
+// the game's module (plinx.js).
 'use strict';
 
 (function () {
@@ -113,9 +114,18 @@
       lastFrame = true;
       Module.firstFrameAt = performance.now();
       say('');
+      keepForOffline();
     }
     Module.framesShown = (Module.framesShown || 0) + 1;
     if (Module.flipTimes) Module.flipTimes.push(performance.now());
+  }
+
+  // ---- offline: the service worker keeps the whole build once the game runs (secure pages only) ----
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('sw.js').catch(function (error) {
+      console.warn('plinx: the game cannot be kept for playing offline (' + error.message + ')');
+    });
   }
 
   // ---- sound: Web Audio, allowed from the player's first key or tap ----
@@ -200,6 +210,18 @@
     toggleFullscreen();
   });
 
+  // ---- the sound button: the game keeps the setting, and says what it is ----
+  var soundButton = document.getElementById('sound');
+  soundButton.addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    if (Module._plinx_toggle_mute) Module._plinx_toggle_mute();
+  });
+  function soundSetting(muted, volume) {
+    soundButton.textContent = muted ? 'Sound off' : 'Sound on';
+    soundButton.setAttribute('aria-pressed', muted ? 'true' : 'false');
+    Module.sound = { muted: muted, volume: volume };
+  }
+
   // ---- touch: the pad's buttons are keys that can be held together; the hidden field types ----
   function touchKey(key, down) {
     if (Module._plinx_touch_key) Module._plinx_touch_key(key, down ? 1 : 0);
@@ -259,7 +281,7 @@
 
   window.Module = {
     plinxPage: {
-      show: show, audioRunning: audioRunning, queueAudio: queueAudio, ended: ended,
+      show: show, audioRunning: audioRunning, queueAudio: queueAudio, ended: ended, soundSetting: soundSetting,
       setIcon: function (rgba, width, height) {
         var icon = document.createElement('canvas');
         icon.width = width;

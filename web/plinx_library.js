@@ -20,6 +20,10 @@ mergeInto(LibraryManager.library, {
     Module.plinxPage.ended();
   },
 
+  plinx_sound_setting: function (muted, volume) {
+    Module.plinxPage.soundSetting(muted !== 0, volume);
+  },
+
   // 0 while the kept files are being read, 1 when they are in, 2 when the storage cannot be used.
   $plinxStorage: { state: 0, busy: false, again: false, complained: false },
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 
 namespace {
 // Stick deflection that presses an arrow, and the smaller one that lets it go again.
@@ -29,6 +30,15 @@ int keyOf(PadButton button) {
     case PadButton::START: return KEY_LEFT_CONTROL;
     case PadButton::BACK: return KEY_ESCAPE;
     default: return 0;
+    }
+}
+
+PadButton dpadOf(int arrowKey) {
+    switch (arrowKey) {
+    case KEY_UP: return PadButton::DPAD_UP;
+    case KEY_DOWN: return PadButton::DPAD_DOWN;
+    case KEY_LEFT: return PadButton::DPAD_LEFT;
+    default: return PadButton::DPAD_RIGHT;
     }
 }
 
@@ -63,6 +73,8 @@ void stickAxis(std::set<int>& keys, const std::set<int>& before, int value, int 
 }  // namespace
 
 void padButtonChanged(int pad, PadButton button, bool down) {
+    // The player's controls take some presses for themselves (a name spelled on the pad).
+    if (down && playerControls().padPressed(button)) return;
     int key = keyOf(button);
     if (key == 0) return;
     std::set<int> keys;
@@ -75,6 +87,11 @@ void padStickMoved(int pad, int axisX, int axisY) {
     std::set<int> keys;
     stickAxis(keys, before, axisX, KEY_LEFT, KEY_RIGHT);
     stickAxis(keys, before, axisY, KEY_UP, KEY_DOWN);
+    // A direction the stick starts to hold is also a D-pad press for the player's controls; the stick
+    // keeps its arrows all the same (where the controls take them, the game reads none).
+    for (int key : keys) {
+        if (!before.count(key)) playerControls().padPressed(dpadOf(key));
+    }
     setHolds(pad, STICK_CONTROL, keys);
 }
 

@@ -1,4 +1,5 @@
-// Game controllers act as keys: D-pad and left stick as arrows, A/B/shoulders/Start as Control, Back as Escape.
+// Game controllers act as keys: D-pad and left stick as arrows, A/B/shoulders/Start as Control, Back as Escape;
+// a press the player's controls take for themselves (a name spelled on the pad) is no key.
 #pragma once
 
 enum class PadButton { A, B, X, Y, BACK, START, LEFT_SHOULDER, RIGHT_SHOULDER, DPAD_UP, DPAD_DOWN, DPAD_LEFT, DPAD_RIGHT, OTHER };

@@ -7,11 +7,15 @@
 
 #include "engine/backend.h"
 #include "engine/gamepad.h"
+#include "engine/player_controls.h"
 
 namespace {
 std::array<bool, KEY_CODE_COUNT> held{};
 std::array<int, KEY_CODE_COUNT> presses{};
 std::deque<int> typed;
+bool typedReadThisFrame = false, typedReadLastFrame = false;
+int readingsBegun = 0;
+std::string alphabet;
 std::function<void(const KeyboardInput&)> inputTap;
 bool applyingPastTheTap = false;
 
@@ -38,6 +42,8 @@ int keyHit(int key) {
 }
 
 int nextChar() {
+    if (!gameReadsTypedText()) readingsBegun += 1;
+    typedReadThisFrame = true;
     pumpEvents();
     if (typed.empty()) return 0;
     int code = typed.front();
@@ -50,9 +56,11 @@ void flushKeys() {
     typed.clear();
     held.fill(false);
     presses.fill(0);
+    typedReadThisFrame = typedReadLastFrame = false;
 }
 
 void pressKey(int key, bool isRepeat) {
+    if (!isRepeat && !applyingPastTheTap) playerControls().keyPressed(key);
     if (divertedToTap({isRepeat ? KeyboardInput::REPEAT : KeyboardInput::PRESS, key})) return;
     if (!validKey(key)) return;
     if (!isRepeat && !held[key]) presses[key] += 1;
@@ -75,9 +83,21 @@ void releaseAllHeld() {
 }
 
 void typeChar(int code) {
+    if (!applyingPastTheTap) playerControls().typed(code);
     if (divertedToTap({KeyboardInput::CHARACTER, code})) return;
     if (int(typed.size()) < TYPED_QUEUE_CAPACITY) typed.push_back(code);
 }
+
+bool gameReadsTypedText() { return typedReadThisFrame || typedReadLastFrame; }
+int typedTextReadingsBegun() { return readingsBegun; }
+
+void typedTextFrameEnded() {
+    typedReadLastFrame = typedReadThisFrame;
+    typedReadThisFrame = false;
+}
+
+void setTypedAlphabet(const std::string& characters) { alphabet = characters; }
+const std::string& typedAlphabet() { return alphabet; }
 
 void setInputTap(std::function<void(const KeyboardInput&)> tap) { inputTap = std::move(tap); }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
@@ -34,6 +35,17 @@ void releaseAllKeys();  // every key up; presses not yet read still count
 void releaseAllHeld();
 void typeChar(int code);  // dropped while the queue is full
 
+// Whether the game reads typed characters (the name entry): it took from the queue in this frame or the
+// last since the last flush. typedTextFrameEnded is told at each frame's end.
+bool gameReadsTypedText();
+void typedTextFrameEnded();
+// How many times the game has begun to read typed text (a name entry begins one).
+int typedTextReadingsBegun();
+// The characters the game takes as typed text, in the order a controller turns through them: the game says
+// so where it reads text.
+void setTypedAlphabet(const std::string& characters);
+const std::string& typedAlphabet();
+
 // One thing a backend feeds in, as a recorded game keeps it.
 struct KeyboardInput {
     enum Kind : std::uint8_t { PRESS, REPEAT, RELEASE, RELEASE_ALL, CHARACTER };
@@ -42,7 +54,9 @@ struct KeyboardInput {
     bool operator==(const KeyboardInput&) const = default;
 };
 // While a tap is set, what the backends feed goes to it instead of into the keyboard: a recording
-// delivers it at the game's next query, a replay keeps the viewer's keys out of the recorded game.
+// delivers it at the game's next query, a replay keeps the viewer's keys out of the recorded game. The
+// player's controls (pause, sound) hear every key as it is fed, tap or not: a pause must hear its key while
+// the game waits.
 void setInputTap(std::function<void(const KeyboardInput&)> tap);
 // Feeds an input into the keyboard, past the tap.
 void applyInput(const KeyboardInput& input);

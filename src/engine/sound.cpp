@@ -37,7 +37,7 @@ void Mixer::mix(std::int16_t* out, int frames, int channels) {
         for (Voice& voice : voices) {
             if (voice.position < voice.samples->size()) sum += (*voice.samples)[voice.position++];
         }
-        auto value = std::int16_t(std::clamp(sum, -32768, 32767));
+        auto value = std::int16_t(std::clamp<std::int64_t>(std::int64_t(sum) * gain >> 16, -32768, 32767));
         for (int c = 0; c < channels; ++c) out[f * channels + c] = value;
     }
     std::erase_if(voices, [](const Voice& voice) { return voice.position >= voice.samples->size(); });
@@ -56,6 +56,11 @@ int Mixer::voiceCount() {
 void Mixer::stopAll() {
     std::lock_guard<std::mutex> guard(lock);
     voices.clear();
+}
+
+void Mixer::setGain(int newGain) {
+    std::lock_guard<std::mutex> guard(lock);
+    gain = newGain;
 }
 
 Mixer& mixer() {

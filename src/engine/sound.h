@@ -36,6 +36,9 @@ public:
     void mixUnheardFrame();
     int voiceCount();
     void stopAll();
+    // The factor (65536 stands for 1) on everything mixed: the player's volume. Voices run their course
+    // at any gain, silent ones too.
+    void setGain(int gain);
 
 private:
     struct Voice {
@@ -44,6 +47,7 @@ private:
     };
     std::mutex lock;
     std::vector<Voice> voices;
+    int gain = 65536;
 };
 
 Mixer& mixer();

@@ -18,8 +18,9 @@ const std::string HIGH_SCORE_LINE = "You have a high score";
 const std::string HIGH_SCORE_LINE_MEASURE = "You have a high score!";
 const std::string NAME_WHEN_EMPTY = "ANONYMOUS";
 
-// A name holds spaces, A..Z and the characters - . / 0..9 : ;
-bool isNameChar(int c) { return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 45 && c <= 59); }
+// A name holds spaces, A..Z and the characters - . / 0..9 : ; (in the order a controller turns through them).
+const std::string NAME_CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -./:;";
+bool isNameChar(int c) { return c > 0 && c < 256 && NAME_CHARACTERS.find(char(c)) != std::string::npos; }
 
 // One typed character; true when it was Enter, which ends the entry.
 bool takeTypedChar(int c) {
@@ -78,6 +79,7 @@ void drawNameEntryFrame() {
 // The name typed last time stays in the box for the next high score of the run.
 void enterName() {
     flushKeys();
+    setTypedAlphabet(NAME_CHARACTERS);
     bool entered = false;
     while (!entered) {
         entered = takeTypedChar(nextChar());

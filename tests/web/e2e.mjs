@@ -1,10 +1,12 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, quick taps among
-// the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own); and
-// the title played for 50 s on a sound card whose clock runs slow. The keyboard game and the kept table
-// are played in Firefox too, so that nothing only one engine has slips into the page.
+// the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own), and a
+// name spelled on it; the title played for 50 s on a sound card whose clock runs slow; the sound setting,
+// kept over a reload; the page as an app that plays offline (offline.mjs). The keyboard game and the kept
+// table are played in Firefox too, so that nothing only one engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
+import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
 import { ENGINE_NAMES, Failure, GamePage, launchBrowser, sleep } from './page.mjs';
 import { DIRECTIONS, WEB_GREY, cellOrigin, distance, inside, sameCell, shifted, step } from './screen.mjs';
@@ -167,15 +169,20 @@ async function storedTable(game) {
   return [...Array(25).keys()].map((r) => entryText(bytes.slice(26 * r, 26 * r + 26)));
 }
 
-async function keptTableGame(browser, url) {
-  let game = await GamePage.open(browser, url, assets);
-  await introThenTitle(game);
+// Writes the prepared table to the page's storage and reloads the page, which reads it.
+async function prepareTable(game) {
   const table = PREPARED.flatMap((entry) => [...entryBytes(entry)]);
   await game.page.evaluate((path, bytes) => new Promise((resolve, reject) => {
     FS.writeFile(path, Uint8Array.from(bytes));
     FS.syncfs(false, (error) => (error ? reject(error) : resolve()));
   }), TABLE_FILE, table);
   await game.page.reload({ waitUntil: 'load' });
+}
+
+async function keptTableGame(browser, url) {
+  let game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  await prepareTable(game);
   await introThenTitle(game);
 
   await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
@@ -245,15 +252,18 @@ function fakeGamepad() {
   navigator.getGamepads = () => [pad, null, null, null];
 }
 
-const PAD_A = 0, PAD_BACK = 8, DPAD = { ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15 };
+const PAD_A = 0, PAD_BACK = 8, PAD_START = 9, DPAD = { ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15 };
+
+// Presses a button of the test's controller for two frames, then lets it go.
+async function padPress(game, button) {
+  await game.page.evaluate((b) => window.plinxTestPad(b, true), button);
+  await game.framesPass(2);
+  await game.page.evaluate((b) => window.plinxTestPad(b, false), button);
+}
 
 async function gamepadGame(browser, url) {
   const game = await GamePage.open(browser, url, assets, { beforeLoad: fakeGamepad });
-  const padHold = async (button) => {
-    await game.page.evaluate((b) => window.plinxTestPad(b, true), button);
-    await game.framesPass(2);
-    await game.page.evaluate((b) => window.plinxTestPad(b, false), button);
-  };
+  const padHold = (button) => padPress(game, button);
   await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
   await padHold(PAD_BACK);
   await game.waitFor((s) => s.titlePanel(), 15, 'Back on the controller did not lead to the title');
@@ -348,6 +358,75 @@ async function soundClockDrift(browser, url) {
   }
 }
 
+// The sound setting: M and the page's button mute, - lowers the volume; a muted game queues only silence;
+// the setting is kept in the page's storage and comes back after a reload.
+async function soundSetting(browser, url) {
+  let game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const sound = () => game.page.evaluate(() => ({ ...Module.sound, button: document.getElementById('sound').textContent }));
+  const kept = () => game.page.evaluate(() => Module.filesKeptCount || 0);
+  const keptBefore = await kept();
+  await game.page.keyboard.press('m');
+  await game.page.waitForFunction(() => Module.sound && Module.sound.muted, { timeout: 5000 });
+  check((await sound()).button === 'Sound off', `the sound button says ${(await sound()).button} when muted`);
+
+  await game.page.evaluate(() => { Module.audioPeak = 0; });
+  const { screen } = await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
+  const duck = screen.duck();
+  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+  await walk(game, duck, step(duck, direction), () => game.hold([direction]));
+  await escapeToGameOver(game);
+  const peak = await game.page.evaluate(() => Module.audioPeak);
+  check(peak === 0, `a muted game queued sound up to ${peak}`);
+
+  await game.page.click('#sound');
+  await game.page.waitForFunction(() => !Module.sound.muted, { timeout: 5000 });
+  check((await sound()).button === 'Sound on', 'the sound button did not turn the sound back on');
+  await game.page.keyboard.press('-');
+  await game.page.waitForFunction(() => Module.sound.volume === 9, { timeout: 5000 });
+  check(await kept() > keptBefore, 'no change of the sound setting was kept in the page\'s storage');
+  // The last change may still be on its way to the storage: one more write-back, awaited, before the reload.
+  await game.page.evaluate(() => new Promise((resolve, reject) => FS.syncfs(false, (e) => (e ? reject(e) : resolve()))));
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+
+  game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const after = await sound();
+  check(!after.muted && after.volume === 9 && after.button === 'Sound on',
+        `after a reload the sound setting is ${JSON.stringify(after)}, not the volume 9 kept`);
+  await game.page.close();
+}
+
+// A player with only a controller: a game that earns a place, and a name spelled arcade style on the pad.
+async function gamepadName(browser, url) {
+  const game = await GamePage.open(browser, url, assets, { beforeLoad: fakeGamepad });
+  const introThenTitleByPad = async () => {
+    await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
+    await padPress(game, PAD_BACK);
+    await game.waitFor((s) => s.titlePanel(), 15, 'Back on the controller did not lead to the title');
+  };
+  await introThenTitleByPad();
+  await prepareTable(game);
+  await introThenTitleByPad();
+  await startLevel(game, () => game.page.evaluate((b) => window.plinxTestPad(b, true), PAD_A),
+                   () => game.page.evaluate((b) => window.plinxTestPad(b, false), PAD_A));
+  await padPress(game, PAD_BACK);
+  await game.waitFor((s) => s.nameEntry(), 30, 'a game that beat row 20 did not ask for a name');
+  // A, then B at the cursor; taken; B again, turned down to A; Start.
+  for (const button of [DPAD.ArrowUp, DPAD.ArrowUp, DPAD.ArrowRight, DPAD.ArrowUp, DPAD.ArrowDown]) {
+    await padPress(game, button);
+    await game.framesPass(3);
+  }
+  await padPress(game, PAD_START);
+  await game.waitFor((s) => s.titlePanel(), 15, 'Start on the controller did not end the name entry');
+  const saved = await storedTable(game);
+  check(saved[20] === 'BA..................000000', `row 20 of the saved table is ${saved[20]}`);
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+}
+
+
 // Each run and the browsers it is played in. Firefox plays the two that take the page through its drawing,
 // keys, sound and storage; the touch screen is emulated through Chromium's own protocol.
 const RUNS = [
@@ -357,6 +436,9 @@ const RUNS = [
   ['touch game', touchGame, ['chromium']],
   ['gamepad game', gamepadGame, ['chromium']],
   ['sound clock drift', soundClockDrift, ['chromium']],
+  ['gamepad name', gamepadName, ['chromium']],
+  ['sound setting', soundSetting, ['chromium']],
+  ['offline app', () => offlineApp(site, assets), ['chromium']],
 ];
 
 const server = await serveSite(site);

@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 #include "engine/sound.h"
 
 void HeadlessBackend::present(const Canvas& frame) {
+    shown = &playerControls().dress(frame, clock);
     framesPresented += 1;
     if (everyFrame) everyFrame(*this, frame);
     clock += FRAME_MS;

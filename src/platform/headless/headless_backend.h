@@ -21,6 +21,8 @@ public:
     int framesPresented = 0;
     std::vector<std::string> soundsPlayed;
     std::vector<std::string> lines;
+    // The frame as the player sees it, with what the program lays over the game's frame; set at each flip.
+    const Canvas* shown = nullptr;
     // Runs after each presented frame (the frame is still on screen), before the clock moves on:
     // the place to press or release keys, type characters, inspect the frame or throw StopRun.
     std::function<void(HeadlessBackend&, const Canvas&)> everyFrame;

@@ -16,6 +16,7 @@
 #include "engine/gamepad.h"
 #include "engine/keyboard.h"
 #include "engine/pacing.h"
+#include "engine/player_controls.h"
 #include "engine/sound.h"
 #include "engine/utf8.h"
 #include "platform/sdl/window_manager.h"
@@ -390,7 +391,7 @@ void SdlBackend::Impl::pace() {
 // The frame is uploaded and scaled while it waits for its moment, so that when the moment comes only
 // showing it is left: frames then appear at steadier intervals.
 void SdlBackend::present(const Canvas& frame) {
-    impl->compose(frame);
+    impl->compose(playerControls().dress(frame, milliseconds()));
     impl->pace();
     SDL_RenderPresent(impl->renderer);
     if (!impl->padsLookedFor) {

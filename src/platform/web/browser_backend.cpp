@@ -14,6 +14,7 @@
 #include "engine/dom_keys.h"
 #include "engine/gamepad.h"
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 #include "engine/sound.h"
 
 namespace {
@@ -110,6 +111,10 @@ EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
     }
 }
 EMSCRIPTEN_KEEPALIVE void plinx_type_char(int character) { typeChar(character); }
+// The page's sound button.
+EMSCRIPTEN_KEEPALIVE void plinx_toggle_mute() {
+    playerControls().changeSound(playerControls().soundSetting().toggledMute());
+}
 }
 
 BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGHT * 4), frameSound(FRAME_SAMPLES) {
@@ -187,6 +192,15 @@ void BrowserBackend::pumpGamepads() {
     }
 }
 
+// The page's sound button says whether the sound is on.
+void BrowserBackend::tellPageTheSoundSetting() {
+    const SoundSetting& setting = playerControls().soundSetting();
+    if (pageKnowsSound && setting == soundPageKnows) return;
+    plinx_sound_setting(setting.muted ? 1 : 0, setting.volume);
+    soundPageKnows = setting;
+    pageKnowsSound = true;
+}
+
 // Each frame's 20 ms of sound is mixed at its flip. Until the player's first key or tap the browser
 // allows no sound: the voices still run their course then, so nothing is played late.
 void BrowserBackend::queueSound() {
@@ -205,7 +219,9 @@ bool BrowserBackend::sleepUntil(double due) {
 // the loop sleeps, and even a late frame gives way to them once it is shown.
 void BrowserBackend::present(const Canvas& frame) {
     padTaps.frameBegins();
-    toCanvasBytes(frame.pixels.data(), rgba.data(), frame.pixels.size());
+    const Canvas& shown = playerControls().dress(frame, milliseconds());
+    toCanvasBytes(shown.pixels.data(), rgba.data(), shown.pixels.size());
+    tellPageTheSoundSetting();
     double due = work.flipAt(schedule, emscripten_get_now);
     bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);

@@ -9,6 +9,7 @@
 #include "engine/backend.h"
 #include "engine/image.h"
 #include "engine/pacing.h"
+#include "engine/sound_setting.h"
 
 class BrowserBackend : public Backend {
 public:
@@ -37,6 +38,7 @@ public:
 private:
     void pumpGamepads();
     void queueSound();
+    void tellPageTheSoundSetting();
     bool sleepUntil(double due);
 
     const char* storageFolder = nullptr;
@@ -51,4 +53,6 @@ private:
         int stickX = 0, stickY = 0;
     };
     std::vector<PadSeen> padsSeen;
+    bool pageKnowsSound = false;
+    SoundSetting soundPageKnows;
 };

@@ -19,4 +19,6 @@ void plinx_storage_persist();
 void plinx_set_icon(const std::uint8_t* rgba, int width, int height);
 // The game is over for good: the page says so.
 void plinx_game_ended();
+// The player's sound setting, for the page's sound button: muted (1) or not, the volume in steps of 10.
+void plinx_sound_setting(int muted, int volume);
 }
