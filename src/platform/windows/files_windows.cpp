@@ -115,7 +115,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
 }
 
 bool makeFolder(const std::string& path) {
-    const std::wstring folder = widePath(path);
+    const std::wstring folder = widened(path);
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -123,4 +123,4 @@ bool makeFolder(const std::string& path) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(widePath(path).c_str()) != 0; }
+bool removeFile(const std::string& path) { return DeleteFileW(widened(path).c_str()) != 0; }
