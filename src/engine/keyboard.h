@@ -52,8 +52,8 @@ struct KeyboardInput {
 };
 // While a tap is set, what the backends feed goes to it instead of into the keyboard: a recording
 // delivers it at the game's next query, a replay keeps the viewer's keys out of the recorded game. The
-// player's controls (pause, sound) hear every key as it is fed, tap or not: a pause must hear its key while
-// the game waits.
+// player's controls (pause, sound) hear every key as it is fed, tap or not, for a pause must hear its key
+// while the game waits; the keys and characters they act on never reach the game, nor its recording.
 void setInputTap(std::function<void(const KeyboardInput&)> tap);
 // Feeds an input into the keyboard, past the tap.
 void applyInput(const KeyboardInput& input);
