@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/keyboard.h"
-#include "engine/player_controls.h"
 
 namespace {
 // The code point of a UTF-8 text that is exactly one character; 0 otherwise.

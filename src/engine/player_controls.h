@@ -11,7 +11,6 @@
 #include "engine/name_pad.h"
 #include "engine/sound_setting.h"
 
-constexpr int KEY_PAUSE = 19;
 constexpr int KEY_P = 'P';
 
 class PlayerControls {
