@@ -1,7 +1,8 @@
 #!/bin/sh
 # Figures of the browser build, by hand (not a test): each scripted screen's frame cost in the browser's
 # build under node against the native Release build on the same frames, the site's download size, and in
-# headless Chromium the page load to the first frame and the flip-to-flip intervals over 1000 frames.
+# headless Chromium and Firefox the page load to the first frame, the intro's flip intervals while it
+# decodes and the flip-to-flip intervals over 1000 frames.
 # Usage: bench/web_figures.sh [LOADS]   (builds build-perf/ and build-web/ first)
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,7 +12,7 @@ install_browser_test_tools "$root"
 
 cmake -S "$root" -B "$root/build-perf" -DCMAKE_BUILD_TYPE=Release -DPLINX_TESTS=OFF >/dev/null
 cmake --build "$root/build-perf" --target plinx-frame-cost -j "$jobs" >/dev/null
-emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release -DPLINX_TESTS=ON -DPLINX_BENCH=ON >/dev/null
+configure_web_build "$root"
 cmake --build "$root/build-web" --target plinx plinx-frame-cost -j "$jobs" >/dev/null
 
 # A shared machine's neighbours slow one core or the other by up to half for many seconds at a time, so
@@ -53,5 +54,7 @@ for file in "$root"/build-web/site/*; do
 done
 echo "all files    $total bytes gzipped"
 
-echo "== the page in headless Chromium"
-node "$root/tests/web/figures.mjs" "$root/build-web/site" "${1:-11}"
+for engine in chromium firefox; do
+    echo "== the page in headless $engine"
+    node "$root/tests/web/figures.mjs" "$root/build-web/site" "${1:-11}" "$engine"
+done

@@ -5,12 +5,16 @@
 #
 # The platform folders come from PLINX_PLATFORM_FOLDERS, set once per build by the root CMakeLists.txt
 # (or cmake/web.cmake). Every .cpp in a chosen folder goes in; nothing is left out by name.
-set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore replay platform/headless)
+
+# The engine and the game's rooms: no system header and no platform #if (tests/portable_sources.py checks).
+set(PLINX_PORTABLE_FOLDERS engine engine/canvas shell playfield actors hiscore replay)
+# Every build has the headless backend too: tests and tools run the game on it.
+set(PLINX_EVERY_BUILD_FOLDERS ${PLINX_PORTABLE_FOLDERS} platform/headless)
 
 function(plinx_add_core name)
   cmake_parse_arguments(CORE "" "" "OPTIONS" ${ARGN})
   set(sources "")
-  foreach(folder IN LISTS PLINX_PORTABLE_FOLDERS PLINX_PLATFORM_FOLDERS)
+  foreach(folder IN LISTS PLINX_EVERY_BUILD_FOLDERS PLINX_PLATFORM_FOLDERS)
     file(GLOB folder_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
     list(APPEND sources ${folder_sources})
   endforeach()
@@ -27,7 +31,7 @@ function(plinx_add_core name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The AVX2 kernels pass 32-byte vectors only between functions inlined whole into their AVX2 entry
     # points, yet GCC notes the ABI of such arguments; a pragma in the file does not quiet it.
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/canvas.cpp"
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/canvas/kernels_avx2.cpp"
                                 PROPERTIES COMPILE_OPTIONS -Wno-psabi)
   endif()
 endfunction()

@@ -3,8 +3,17 @@
 
 # Who the game is to desktops and software centres.
 set(PLINX_APP_ID "io.github.plinx.Plinx")
-set(PLINX_WEBSITE "https://plinx.github.io" CACHE STRING "Home page of the game, where its screenshots are published")
-set(PLINX_MAINTAINER "The Plinx developers <plinx@users.noreply.github.com>" CACHE STRING "Maintainer of the package")
+# The package and the catalogue entry name a web site only when the game has one: no address that a
+# stranger could take sends players anywhere.
+set(PLINX_WEBSITE "" CACHE STRING "Home page of the game, with its screenshots under screenshots/; empty: none")
+set(PLINX_MAINTAINER "" CACHE STRING
+    "Maintainer of the package, as \"Name <address>\"; empty: the Plinx developers at an address of nobody's")
+if(PLINX_MAINTAINER)
+  set(PLINX_PACKAGE_MAINTAINER "${PLINX_MAINTAINER}")
+else()
+  # Debian's tools want an address; .invalid is reserved never to exist, so nobody can own this one.
+  set(PLINX_PACKAGE_MAINTAINER "The Plinx developers <nobody@plinx.invalid>")
+endif()
 # The day the version in project() was released.
 set(PLINX_RELEASE_DATE "2026-12-17")
 
@@ -36,6 +45,14 @@ add_custom_command(
 set(desktop_dir "${CMAKE_BINARY_DIR}/desktop")
 configure_file(desktop/plinx.sh.in "${desktop_dir}/plinx" @ONLY)
 configure_file(desktop/plinx.desktop.in "${desktop_dir}/${PLINX_APP_ID}.desktop" @ONLY)
+# The catalogue entry's home page and screenshots, which live on the web site, only when there is one.
+set(PLINX_METAINFO_ON_THE_SITE "")
+if(PLINX_WEBSITE)
+  file(READ desktop/plinx.metainfo.site.xml.in site_parts)
+  string(STRIP "${site_parts}" site_parts)
+  string(CONFIGURE "  ${site_parts}" PLINX_METAINFO_ON_THE_SITE @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS desktop/plinx.metainfo.site.xml.in)
+endif()
 configure_file(desktop/plinx.metainfo.xml.in "${desktop_dir}/${PLINX_APP_ID}.metainfo.xml" @ONLY)
 configure_file(desktop/plinx.6.in "${desktop_dir}/plinx.6" @ONLY)
 configure_file(desktop/plinx.changelog.in "${desktop_dir}/changelog" @ONLY)
@@ -75,7 +92,7 @@ install(FILES ${screenshot_paths} DESTINATION "${CMAKE_INSTALL_DOCDIR}/screensho
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_NAME "plinx")
 set(CPACK_PACKAGE_VENDOR "The Plinx developers")
-set(CPACK_PACKAGE_CONTACT "${PLINX_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${PLINX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game of a duck collecting eggs on a cracking floor")
 # Lines of at most 80 characters, as Debian asks of a package's description.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -96,7 +113,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PLINX_WEBSITE}")
+if(PLINX_WEBSITE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PLINX_WEBSITE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_FILE_NAME "plinx-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")

@@ -21,6 +21,19 @@ std::string rgbText(std::uint32_t pixel) {
            std::to_string(blueOf(pixel)) + ")";
 }
 
+// Every level, the plain code first.
+const Simd SIMD_LEVELS[] = {Simd::PLAIN, Simd::SSE2, Simd::AVX2, Simd::WASM128};
+
+const char* simdName(Simd level) {
+    switch (level) {
+    case Simd::PLAIN: return "plain";
+    case Simd::SSE2: return "SSE2";
+    case Simd::AVX2: return "AVX2";
+    case Simd::WASM128: return "WASM128";
+    }
+    return "?";
+}
+
 void fillScreen(std::uint32_t rgb) { std::fill(screen().pixels.begin(), screen().pixels.end(), rgb); }
 
 Image solidImage(int width, int height, std::uint32_t rgb) {
@@ -509,9 +522,9 @@ TEST_F(CanvasTest, TheTitlesScaledDrawsMatchPlainCodeAndTheModel) {
     };
     for (const TitleDraw& draw : cases) {
         Canvas plain;
-        for (Simd level : {Simd::PLAIN, Simd::SSE2, Simd::AVX2}) {
+        for (Simd level : SIMD_LEVELS) {
             if (!simdAvailable(level)) continue;
-            SCOPED_TRACE(std::string(draw.name) + (level == Simd::PLAIN ? " plain" : level == Simd::SSE2 ? " SSE2" : " AVX2"));
+            SCOPED_TRACE(std::string(draw.name) + " " + simdName(level));
             useSimd(level);
             for (int y = 0; y < SCREEN_HEIGHT; ++y) {
                 for (int x = 0; x < SCREEN_WIDTH; ++x) screen().pixels[y * SCREEN_WIDTH + x] = packRgb(7 * x % 256, 13 * y % 256, (x + y) % 256);
@@ -552,9 +565,9 @@ TEST_F(CanvasTest, EverySimdLevelDrawsTheSamePixelsAsPlainCode) {
         return screen();
     };
     const Canvas plain = drawRandomFrame(Simd::PLAIN);
-    for (Simd level : {Simd::SSE2, Simd::AVX2}) {
-        if (!simdAvailable(level)) continue;
-        SCOPED_TRACE(level == Simd::SSE2 ? "SSE2" : "AVX2");
+    for (Simd level : SIMD_LEVELS) {
+        if (level == Simd::PLAIN || !simdAvailable(level)) continue;
+        SCOPED_TRACE(simdName(level));
         Canvas simd = drawRandomFrame(level);
         EXPECT_EQ(worstChannelDifference(plain, simd), 0);
         EXPECT_TRUE(plain.pixels == simd.pixels);

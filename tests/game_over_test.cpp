@@ -10,6 +10,7 @@
 #include "engine/draw.h"
 #include "engine/keyboard.h"
 #include "shell/title_screens.h"
+#include "time_limit.h"
 
 namespace {
 constexpr int NO_END_IN_SIGHT = 2000;  // frames after which a screen that never ends fails the test
@@ -337,6 +338,7 @@ TEST_F(GameOverTest, AGameWithoutAPlaceAfterOneWithALeavesTheFileAndHighlightsNo
 }
 
 TEST_F(GameOverTest, AFailedOrRefusedSaveKeepsTheNewEntryForTheRun) {
+    const TimeLimit limit(30);  // a start-up or a save that waits on the planted pipe fails here
     struct Case {
         const char* name;
         bool foundUnreadable;  // a pipe stood at the file's name at start-up

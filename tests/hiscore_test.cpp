@@ -6,6 +6,7 @@
 
 #include "full_disk.h"
 #include "hiscore_test_support.h"
+#include "time_limit.h"
 
 namespace {
 // The table holds the file's first whole records as they were stored, then the default table's rows.
@@ -216,6 +217,7 @@ const PlantedNameCase PLANTED_NAME_CASES[] = {
 std::filesystem::file_type typeOf(const std::string& name) { return std::filesystem::symlink_status(name).type(); }
 
 TEST_F(HiscoreDirTest, PlantedNamesNeverMakeTheGameWriteAnotherFileOrWait) {
+    const TimeLimit limit(30);  // a start-up or a save that waits on a planted pipe or device fails here
     for (const PlantedNameCase& c : PLANTED_NAME_CASES) {
         SCOPED_TRACE(c.name);
         writeBytes(directory / "victim", VICTIM_BYTES);
@@ -231,7 +233,6 @@ TEST_F(HiscoreDirTest, PlantedNamesNeverMakeTheGameWriteAnotherFileOrWait) {
         std::sort(namesAfter.begin(), namesAfter.end());
         resetGameState();
 
-        alarm(10);  // a start-up that waits on the file ends the test run here
         testing::internal::CaptureStderr();
         loadHiscores();
         std::string complaints = testing::internal::GetCapturedStderr();
@@ -246,7 +247,6 @@ TEST_F(HiscoreDirTest, PlantedNamesNeverMakeTheGameWriteAnotherFileOrWait) {
 
         game.hiscores[0] = makeEntry(nameField("NEW"), scoreField(9000));
         EXPECT_EQ(saveHiscores(), !c.saveRefused);
-        alarm(0);
         if (c.saveRefused) {
             EXPECT_EQ(typeOf(HISCORE_FILE), typeBefore);
         } else {

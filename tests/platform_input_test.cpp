@@ -60,13 +60,20 @@ TEST_F(InputTest, FlushForgetsStatesCountsAndTypedCharacters) {
     EXPECT_EQ(nextChar(), 0);
 }
 
-TEST_F(InputTest, FocusLossReleasesHeldKeysButKeepsUnreadPresses) {
+// Releases made while the window has no focus are never reported: nothing may stay held, and no hold of a
+// controller may come back to keep a key down once the control that shares it is let go.
+TEST_F(InputTest, FocusLossReleasesHeldKeysAndControllerHoldsButKeepsUnreadPresses) {
     pressKey(KEY_UP);
     pressKey(KEY_LEFT_CONTROL);
-    releaseAllKeys();
-    EXPECT_FALSE(keyDown(KEY_UP));
-    EXPECT_FALSE(keyDown(KEY_LEFT_CONTROL));
+    padButtonChanged(0, PadButton::A, true);
+    padButtonChanged(0, PadButton::DPAD_LEFT, true);
+    releaseAllHeld();
+    for (int key : {KEY_UP, KEY_LEFT_CONTROL, KEY_LEFT}) EXPECT_FALSE(keyDown(key)) << key;
     EXPECT_EQ(keyHit(KEY_UP), 1);
+
+    padButtonChanged(0, PadButton::B, true);
+    padButtonChanged(0, PadButton::B, false);
+    EXPECT_FALSE(keyDown(KEY_LEFT_CONTROL)) << "the A button's hold outlived the focus";
 }
 
 TEST_F(InputTest, KeyCodesOutsideTheTableAreIgnored) {

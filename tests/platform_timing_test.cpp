@@ -1,6 +1,8 @@
 // Pacing at 50 frames per second, the random source and the sound mixer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -28,6 +30,37 @@ TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
     for (const Flip& flip : flips) EXPECT_DOUBLE_EQ(schedule.flipAt(flip.at), flip.waitUntil) << flip.at;
 }
 
+TEST(WorkBetweenFrames, StepsRunInTheRoomFramesLeaveAndAStepThatRunsLateMakesALateFlip) {
+    double clock = 0.0;
+    int stepsDone = 0;
+    std::vector<std::function<void()>> steps;
+    for (double cost : {5.0, 30.0, 3.0}) steps.push_back([&clock, &stepsDone, cost] {
+        clock += cost;
+        ++stepsDone;
+    });
+    WorkBetweenFrames work;
+    work.give(std::move(steps));
+    struct Flip {
+        double at;
+        double waitUntil;
+        int stepsDone;
+    };
+    const Flip flips[] = {
+        {1000.0, 1000.0, 0},  // the first frame shows at once, before any step
+        {1002.0, 1020.0, 1},  // a 5 ms step in the 18 ms left
+        {1021.0, 1051.0, 2},  // a 30 ms step runs past the due time (1040): a late flip, shown when it ends
+        {1065.0, 1071.0, 2},  // due a whole frame after it; 6 ms left: no room for a step
+        {1072.0, 1091.0, 3},
+        {1092.0, 1111.0, 3},  // nothing left to do
+    };
+    FrameSchedule schedule;
+    for (const Flip& flip : flips) {
+        clock = std::max(clock, flip.at);
+        EXPECT_DOUBLE_EQ(work.flipAt(schedule, [&clock] { return clock; }), flip.waitUntil) << flip.at;
+        EXPECT_EQ(stepsDone, flip.stepsDone) << flip.at;
+    }
+}
+
 TEST(SpinMargin, FollowsTheLatestWakeOfTheLastFiveSecondsWithinBounds) {
     struct Case {
         const char* what;
@@ -53,6 +86,76 @@ TEST(SpinMargin, FollowsTheLatestWakeOfTheLastFiveSecondsWithinBounds) {
         SpinMargin margin;
         for (double lateness : c.wakes) margin.wokeLate(lateness);
         EXPECT_DOUBLE_EQ(margin.ms(), c.margin) << c.what;
+    }
+}
+
+namespace {
+// A system whose sleeps wake a set time late; each look at the clock while spinning takes 0.01 ms.
+struct FakeTimer {
+    double now = 1000.0;
+    double wakesLateBy = 0.0;
+    int shortestSleep = 1;
+    int sleeps = 0;
+
+    double nowMs() { return now += 0.01; }
+    void sleepMs(int ms) {
+        now += ms + wakesLateBy;
+        sleeps += 1;
+    }
+    int shortestSleepMs() const { return shortestSleep; }
+};
+}  // namespace
+
+// Every frame but the first, which comes before any wake was seen, meets its moment while the sleeps wake
+// no later than the margin's bound; later still, frames come late, but never early.
+TEST(FrameMoment, LateWakesTeachTheMarginSoTheFramesAfterThemAreOnTime) {
+    struct Case {
+        const char* what;
+        double wakesLateBy;
+        bool onTime;
+    };
+    const Case cases[] = {
+        {"timers that keep time", 0.0, true},
+        {"sleeps that wake 3 ms late", 3.0, true},
+        {"sleeps that wake 5 ms late", 5.0, true},
+        {"sleeps that wake 8 ms late", 8.0, false},
+    };
+    constexpr int FRAMES = 5;
+    for (const Case& c : cases) {
+        FakeTimer timer{.wakesLateBy = c.wakesLateBy};
+        SpinMargin margin;
+        for (int frame = 0; frame < FRAMES; ++frame) {
+            const double due = timer.now + 15.0;
+            EXPECT_TRUE(waitForFrameMoment(due, timer, margin)) << c.what;
+            EXPECT_GE(timer.now, due) << c.what << ": a frame is never shown before its moment";
+            if (frame > 0) {
+                EXPECT_EQ(timer.now - due <= 0.02, c.onTime) << c.what << ", frame " << frame;
+            }
+        }
+        EXPECT_EQ(timer.sleeps, FRAMES) << c.what << ": one sleep a frame, and a short spin";
+    }
+}
+
+TEST(FrameMoment, AWaitTooShortToSleepSpins) {
+    struct Case {
+        double wait;
+        int shortestSleep;
+        bool slept;
+    };
+    const Case cases[] = {
+        {5.5, 4, true},   // 4 ms of sleep, then 1.5 ms of spin
+        {4.5, 4, false},  // a 3 ms sleep is shorter than a browser's shortest
+        {2.5, 1, true},
+        {1.5, 1, false},
+        {-3.0, 1, false},  // already late
+    };
+    for (const Case& c : cases) {
+        FakeTimer timer{.shortestSleep = c.shortestSleep};
+        SpinMargin margin;
+        const double due = timer.now + c.wait;
+        EXPECT_EQ(waitForFrameMoment(due, timer, margin), c.slept) << c.wait;
+        EXPECT_GE(timer.now, due) << c.wait;
+        EXPECT_LE(timer.now, std::max(due, 1000.0) + 0.02) << c.wait;
     }
 }
 

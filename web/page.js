@@ -129,8 +129,13 @@
   }
 
   // ---- sound: Web Audio, allowed from the player's first key or tap ----
+  // Each frame's sound is queued right after the last. At least AUDIO_LEAD seconds are queued ahead of what
+  // plays, to ride over a late frame, and at most AUDIO_MOST_AHEAD: where the sound card's clock runs
+  // slower than the page's, the queue grows a little with every frame, and sounds would come later and
+  // later after their events. Past the bound, samples are left out of the frame's sound.
   var audio = null, audioNext = 0;
-  var AUDIO_LEAD = 0.04;  // seconds of sound queued ahead, to ride over a late frame
+  var AUDIO_LEAD = 0.04, AUDIO_MOST_AHEAD = 0.1;
+  var CROSSFADE_SAMPLES = 128;
   function startAudio() {
     var Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return;
@@ -144,21 +149,39 @@
     if (audio.state === 'suspended') audio.resume();
   }
   function audioRunning() { return audio !== null && audio.state === 'running'; }
-  function queueAudio(samples, rate) {
-    var buffer = audio.createBuffer(1, samples.length, rate);
-    var channel = buffer.getChannelData(0);
-    var peak = 0;
-    for (var i = 0; i < samples.length; ++i) {
-      channel[i] = samples[i] / 32768;
-      peak = Math.max(peak, Math.abs(samples[i]));
+  // How many of a frame's samples, to be played from `at`, to leave out: once the queue would end past
+  // the bound, enough to bring it back to AUDIO_LEAD and this frame, but never the last CROSSFADE_SAMPLES.
+  function samplesOverTheBound(at, count, rate) {
+    var ahead = at + count / rate - audio.currentTime;
+    if (ahead <= AUDIO_MOST_AHEAD) return 0;
+    return Math.min(Math.ceil((ahead - AUDIO_LEAD - count / rate) * rate), count - CROSSFADE_SAMPLES);
+  }
+  // The samples with `cut` of them left out after the first: the sound fades from its first samples into
+  // those after the gap, so that it runs on from the last frame's and into the next one's without a step
+  // (a click).
+  function toChannel(samples, cut, channel) {
+    for (var i = 0; i < channel.length; ++i) {
+      var sample = samples[i + cut];
+      if (cut > 0 && i < CROSSFADE_SAMPLES) {
+        var weight = (i + 0.5) / CROSSFADE_SAMPLES;
+        sample = samples[i] * (1 - weight) + sample * weight;
+      }
+      channel[i] = sample / 32768;
     }
+  }
+  function queueAudio(samples, rate) {
+    var peak = 0;
+    for (var i = 0; i < samples.length; ++i) peak = Math.max(peak, Math.abs(samples[i]));
     Module.audioPeak = Math.max(Module.audioPeak || 0, peak);
+    var at = Math.max(audioNext, audio.currentTime + AUDIO_LEAD);
+    var cut = samplesOverTheBound(at, samples.length, rate);
+    var buffer = audio.createBuffer(1, samples.length - cut, rate);
+    toChannel(samples, cut, buffer.getChannelData(0));
     var source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
-    var at = Math.max(audioNext, audio.currentTime + AUDIO_LEAD);
     source.start(at);
-    audioNext = at + samples.length / rate;
+    audioNext = at + buffer.length / rate;
     Module.audioChunks = (Module.audioChunks || 0) + 1;
   }
   ['keydown', 'pointerdown', 'touchend'].forEach(function (type) {

@@ -112,9 +112,10 @@ void darkenFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::u
 void replaceFiltered(std::uint32_t* dst, const std::uint16_t* upper, const std::uint16_t* lower,
                      std::uint16_t lowerWeight, int n);
 
-// The instruction sets the span operations can use. The best the processor has is used from the
-// start; every level gives the same pixels, which tests check by switching between them.
-enum class Simd { PLAIN, SSE2, AVX2 };
+// The instruction sets the span operations can use: SSE2 and AVX2 on x86, WebAssembly SIMD (WASM128) in
+// the browser. The best the processor has is used from the start; every level gives the same pixels,
+// which tests check by switching between them.
+enum class Simd { PLAIN, SSE2, AVX2, WASM128 };
 bool simdAvailable(Simd level);
 void useSimd(Simd level);
 Simd simdInUse();

@@ -5,23 +5,7 @@
 #include <utility>
 
 #include "engine/keyboard.h"
-
-namespace {
-// The code point of a UTF-8 text that is exactly one character; 0 otherwise.
-int singleCodePoint(const std::string& text) {
-    if (text.empty()) return 0;
-    auto lead = static_cast<unsigned char>(text[0]);
-    int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || int(text.size()) != length) return 0;
-    int code = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    return code;
-}
-}  // namespace
+#include "engine/utf8.h"
 
 int virtualKeyOfDomKey(const std::string& key, const std::string& code) {
     if (key.size() == 1) {
@@ -51,7 +35,7 @@ int typedCharacterOfDomKey(const std::string& key, bool commandHeld) {
     if (key == "Backspace") return KEY_BACKSPACE;
     if (key == "Enter") return KEY_ENTER;
     if (key == "Escape") return KEY_ESCAPE;
-    int character = singleCodePoint(key);
+    int character = singleCodePointOfUtf8(key);
     return character >= 32 && character != 127 ? character : 0;
 }
 

@@ -10,5 +10,5 @@ void padButtonChanged(int pad, PadButton button, bool down);
 void padStickMoved(int pad, int axisX, int axisY);
 // A controller unplugged: whatever it held is released.
 void padRemoved(int pad);
-// Forgets every controller's holds (keyboard flush or focus loss).
+// Forgets every controller's holds (on focus loss: see releaseAllHeld).
 void padReleaseAll();

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/backend.h"
+#include "engine/gamepad.h"
 #include "engine/player_controls.h"
 
 namespace {
@@ -80,6 +81,12 @@ void releaseKey(int key) {
 void releaseAllKeys() {
     if (divertedToTap({KeyboardInput::RELEASE_ALL, 0})) return;
     held.fill(false);
+}
+
+void releaseAllHeld() {
+    playerControls().windowLeft();
+    padReleaseAll();
+    releaseAllKeys();
 }
 
 void typeChar(int code) {

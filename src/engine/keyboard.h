@@ -30,7 +30,10 @@ void flushKeys();      // empties the queue, clears key states and press counts
 // What a backend feeds in.
 void pressKey(int key, bool isRepeat = false);  // a repeat counts for nothing but typing
 void releaseKey(int key);
-void releaseAllKeys();  // focus lost: no key may stay stuck down
+void releaseAllKeys();  // every key up; presses not yet read still count
+// The window or page lost focus: its releases will not be reported, so no key and no controller's hold
+// may stay down. Presses not yet read still count. Play pauses.
+void releaseAllHeld();
 void typeChar(int code);  // dropped while the queue is full
 
 // Whether the game reads typed characters (the name entry): it took from the queue in this frame or the

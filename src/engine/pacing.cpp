@@ -1,21 +1,39 @@
-// The 50-frames-per-second schedule and the 50 Hz display proof.
+// The 50-frames-per-second schedule, the work between frames, the wait for a frame's moment and the 50 Hz
+// display proof.
 #include "engine/pacing.h"
 
 #include <algorithm>
 #include <cmath>
 
 double FrameSchedule::flipAt(double now) {
-    if (!started) {
-        started = true;
-        dueTime = now;
-        return now;
-    }
-    dueTime += FRAME_PERIOD_MS;
-    if (now >= dueTime) {
-        dueTime = now;  // late: the schedule starts again from here, nothing is skipped
-        return now;
-    }
+    dueTime = dueFor(now);
+    started = true;
     return dueTime;
+}
+
+double FrameSchedule::dueFor(double now) const {
+    if (!started) return now;
+    // Late: the schedule starts again from here, nothing is skipped.
+    return std::max(dueTime + FRAME_PERIOD_MS, now);
+}
+
+void WorkBetweenFrames::give(std::vector<std::function<void()>> given) {
+    steps = std::move(given);
+    done = 0;
+}
+
+// The step comes before the due time is fixed: one that runs long makes the flip late, and a late flip
+// moves the schedule. Fixed first, the due time would stay behind and the next frame follow at once.
+double WorkBetweenFrames::flipAt(FrameSchedule& schedule, const Clock& now) {
+    double start = now();
+    if (done < steps.size() && schedule.dueFor(start) - start >= ROOM_FOR_A_STEP_MS) steps[done++]();
+    return schedule.flipAt(now());
+}
+
+void WorkBetweenFrames::finish() {
+    while (done < steps.size()) steps[done++]();
+    steps.clear();
+    done = 0;
 }
 
 double SpinMargin::ms() const {
@@ -26,6 +44,12 @@ double SpinMargin::ms() const {
 void SpinMargin::wokeLate(double lateness) {
     recent[std::size_t(next)] = lateness;
     next = (next + 1) % WAKES_KEPT;
+}
+
+void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
 
 VsyncProof::Verdict VsyncProof::flipSeenAt(double now) {

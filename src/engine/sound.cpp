@@ -43,6 +43,11 @@ void Mixer::mix(std::int16_t* out, int frames, int channels) {
     std::erase_if(voices, [](const Voice& voice) { return voice.position >= voice.samples->size(); });
 }
 
+void Mixer::mixUnheardFrame() {
+    std::int16_t nowhere[FRAME_SAMPLES];
+    mix(nowhere, FRAME_SAMPLES, 1);
+}
+
 int Mixer::voiceCount() {
     std::lock_guard<std::mutex> guard(lock);
     return int(voices.size());

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/pacing.h"
+
 constexpr int MIX_RATE = 44100;
+// One frame's sound: 882 samples.
+constexpr int FRAME_SAMPLES = int(MIX_RATE * FRAME_PERIOD_MS / 1000.0);
+static_assert(FRAME_SAMPLES * 1000.0 == MIX_RATE * FRAME_PERIOD_MS, "a frame's sound is whole samples");
 
 struct Sound {
     std::string name;
@@ -27,6 +32,8 @@ public:
     void start(const Sound& sound);
     // Fills frames of interleaved samples (the same value on every channel), saturating.
     void mix(std::int16_t* out, int frames, int channels);
+    // Where no device plays the sound, the voices still run a frame's course, so none piles up.
+    void mixUnheardFrame();
     int voiceCount();
     void stopAll();
     // The factor (65536 stands for 1) on everything mixed: the player's volume. Voices run their course

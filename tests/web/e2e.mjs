@@ -1,13 +1,15 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
 // Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
-// storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
-// controller (a standard-mapping gamepad put in place of the browser's own), and a name spelled on it; the
-// sound setting, kept over a reload; the pause, by P and by a hidden tab; the page as an app that plays offline
-// (offline.mjs).
+// storage the browser refuses; a game started and walked with the on-screen touch pad, quick taps among
+// the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own), and a
+// name spelled on it; the title played for 50 s on a sound card whose clock runs slow; the sound setting,
+// kept over a reload; the pause, by P and by a hidden tab; the page as an app that plays offline
+// (offline.mjs). The keyboard game and the kept table are played in Firefox too, so that nothing only one
+// engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
-import { Failure, GamePage, launchBrowser, sleep } from './page.mjs';
+import { ENGINE_NAMES, Failure, GamePage, launchBrowser, sleep } from './page.mjs';
 import { DIRECTIONS, WEB_GREY, cellOrigin, distance, inside, sameCell, shifted, step } from './screen.mjs';
 
 const [site, cipherKey, ...only] = process.argv.slice(2);
@@ -68,8 +70,11 @@ async function escapeToGameOver(game) {
   return over;
 }
 
-// The page's icon is the duck's first frame, see-through around it.
+// The page's icon is the duck's first frame, see-through around it. It is encoded away from the game's
+// frames, so it may come after the title on a busy machine.
 async function checkFavicon(game) {
+  await game.page.waitForFunction(() => [...document.querySelectorAll('link[rel=icon]')].pop().href.startsWith('blob:'),
+                                  { timeout: 10000 });
   const icon = await game.page.evaluate(async () => {
     const link = [...document.querySelectorAll('link[rel=icon]')].pop();
     const bitmap = await createImageBitmap(await (await fetch(link.href)).blob(),
@@ -221,13 +226,17 @@ async function touchGame(browser, url) {
   const picture = await (await game.page.$('#screen')).boundingBox();
   check(pad.y >= picture.y + picture.height || pad.x >= picture.x + picture.width,
         'the on-screen pad lies over the picture');
-  const { screen } = await startLevel(game,
-    () => game.page.touchscreen.touchStart(pad.x + pad.width / 2, pad.y + pad.height / 2),
-    () => game.page.touchscreen.touchEnd());
-  const duck = screen.duck();
-  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
-  const button = { ArrowLeft: 'pad-left', ArrowRight: 'pad-right', ArrowUp: 'pad-up', ArrowDown: 'pad-down' }[direction];
-  await walk(game, duck, step(duck, direction), () => game.touchHold(button));
+  // The title starts a game on a Control key held through a frame: a tap between two frames counts too.
+  const { screen } = await startLevel(game, () => game.quickTap('pad-control'), async () => {});
+  let duck = screen.duck();
+  const walks = [(button) => game.touchHold(button), (button) => game.quickTap(button)];
+  for (const press of walks) {
+    const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+    const button = { ArrowLeft: 'pad-left', ArrowRight: 'pad-right', ArrowUp: 'pad-up', ArrowDown: 'pad-down' }[direction];
+    await walk(game, duck, step(duck, direction), () => press(button));
+    duck = step(duck, direction);
+  }
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
   await game.page.close();
 }
 
@@ -265,6 +274,89 @@ async function gamepadGame(browser, url) {
   const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
   await walk(game, duck, step(duck, direction), () => padHold(DPAD[direction]));
   await game.page.close();
+}
+
+// ---- the sound card's clock ----
+
+// A sound card whose clock runs 0.5 % slower than the page's frames: 19.9 ms for each 20 ms frame shown.
+// Tied to the frames, so that a frame that a busy machine holds up neither empties the queue nor hides
+// the drift. It keeps, for each frame's sound the page queues: where it starts and ends, how far ahead of
+// the card's clock it ends, its first and last samples and its largest step from one sample to the next.
+function slowSoundCard() {
+  const SECONDS_A_FRAME = 0.02 * 0.995;
+  const queued = [];
+  window.plinxQueuedSound = queued;
+  class SlowAudioContext {
+    constructor() {
+      this.state = 'running';
+      this.destination = {};
+    }
+    get currentTime() { return Module.framesShown * SECONDS_A_FRAME; }
+    resume() { return Promise.resolve(); }
+    createBuffer(numberOfChannels, length, sampleRate) { return new AudioBuffer({ numberOfChannels, length, sampleRate }); }
+    createBufferSource() {
+      const context = this;
+      return {
+        buffer: null,
+        connect() {},
+        start(at) {
+          const samples = this.buffer.getChannelData(0);
+          let step = 0;
+          for (let i = 1; i < samples.length; ++i) step = Math.max(step, Math.abs(samples[i] - samples[i - 1]));
+          const end = at + this.buffer.duration;
+          queued.push({ at, end, ahead: end - context.currentTime, first: samples[0], last: samples.at(-1), step });
+        },
+      };
+    }
+  }
+  window.AudioContext = SlowAudioContext;
+}
+
+// In place of the game's own sound (silent on the title), a steady tone whose every step from one sample to
+// the next is small: a gap cut into it without a fade shows as a step up to twice its height.
+const TONE = { height: 16000, hertz: 440 };
+function playToneForTheGamesSound(tone) {
+  const queue = Module.plinxPage.queueAudio;
+  let phase = 0;
+  Module.plinxPage.queueAudio = (samples, rate) => {
+    const played = new Int16Array(samples.length);
+    for (let i = 0; i < played.length; ++i, phase += 2 * Math.PI * tone.hertz / rate) {
+      played[i] = Math.round(tone.height * Math.sin(phase));
+    }
+    queue(played, rate);
+  };
+}
+
+// Over 2500 frames (50 s) the slow clock falls 0.25 s behind: without a bound the queue would end that far
+// ahead, and every sound come that late after its event.
+async function soundClockDrift(browser, url) {
+  const FRAMES = 2500, MOST_AHEAD = 0.1, RATE = 44100;
+  const game = await GamePage.open(browser, url, assets, { beforeLoad: slowSoundCard });
+  await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
+  await game.page.evaluate(playToneForTheGamesSound, TONE);
+  await introThenTitle(game);
+  await game.framesPass(FRAMES);
+  const queued = await game.page.evaluate(() => window.plinxQueuedSound);
+  await game.page.close();
+
+  check(queued.length >= FRAMES, `only ${queued.length} frames of sound were queued in ${FRAMES} frames`);
+  const furthest = Math.max(...queued.map((q) => q.ahead));
+  check(furthest <= MOST_AHEAD + 1 / RATE, `the sound was queued up to ${furthest.toFixed(3)} s ahead`);
+  const played = queued.reduce((sum, q) => sum + (q.end - q.at), 0);
+  const leftOut = queued.length * 0.02 - played;
+  check(leftOut > 0, 'no sound was left out: the slow clock never put the queue past its bound');
+  check(leftOut < 0.01 * played, `${leftOut.toFixed(3)} s of ${played.toFixed(1)} s of sound were left out`);
+
+  const toneStep = (TONE.height / 32768) * 2 * Math.PI * TONE.hertz / RATE;
+  for (let k = 1; k < queued.length; ++k) {
+    const [before, chunk] = [queued[k - 1], queued[k]];
+    check(chunk.at >= before.end - 1e-9, `frame ${k}'s sound overlaps the one before`);
+    // A frame late enough to empty the queue starts the sound again after a gap: no step to compare.
+    const runsOn = chunk.at - before.end < 1e-9;
+    const step = Math.max(chunk.step, runsOn ? Math.abs(chunk.first - before.last) : 0);
+    check(step <= 1.5 * toneStep, `frame ${k}'s sound steps by ${step.toFixed(3)}, a click (the tone's steps are ` +
+                                  `${toneStep.toFixed(3)} at most)`);
+  }
 }
 
 // The sound setting: M and the page's button mute, - lowers the volume; a muted game queues only silence;
@@ -379,24 +471,38 @@ async function pauseGame(browser, url) {
   await game.page.close();
 }
 
+// Each run and the browsers it is played in. Firefox plays the two that take the page through its drawing,
+// keys, sound and storage; the touch screen is emulated through Chromium's own protocol.
+const RUNS = [
+  ['keyboard game', firstGame, ENGINE_NAMES],
+  ['kept table', keptTableGame, ENGINE_NAMES],
+  ['refused storage', refusedStorage, ['chromium']],
+  ['touch game', touchGame, ['chromium']],
+  ['gamepad game', gamepadGame, ['chromium']],
+  ['sound clock drift', soundClockDrift, ['chromium']],
+  ['gamepad name', gamepadName, ['chromium']],
+  ['sound setting', soundSetting, ['chromium']],
+  ['pause', pauseGame, ['chromium']],
+  ['offline app', () => offlineApp(site, assets), ['chromium']],
+];
+
 const server = await serveSite(site);
-const browser = await launchBrowser();
 let failed = false;
-for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
-                           ['refused storage', refusedStorage], ['touch game', touchGame],
-                           ['gamepad game', gamepadGame], ['gamepad name', gamepadName], ['sound setting', soundSetting],
-                           ['pause', pauseGame],
-                           ['offline app', () => offlineApp(site, assets)]]) {
-  if (only.length && !only.includes(name)) continue;
-  const started = performance.now();
-  try {
-    await run(browser, server.url);
-    console.log(`PASS ${name} (${((performance.now() - started) / 1000).toFixed(1)} s)`);
-  } catch (error) {
-    failed = true;
-    console.log(`FAIL ${name}: ${error.message}`);
+for (const engine of ENGINE_NAMES) {
+  const runs = RUNS.filter(([name, , engines]) => engines.includes(engine) && (!only.length || only.includes(name)));
+  if (!runs.length) continue;
+  const browser = await launchBrowser(engine);
+  for (const [name, run] of runs) {
+    const started = performance.now();
+    try {
+      await run(browser, server.url);
+      console.log(`PASS ${name} in ${engine} (${((performance.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      failed = true;
+      console.log(`FAIL ${name} in ${engine}: ${error.message}`);
+    }
   }
+  await browser.close();
 }
-await browser.close();
 server.close();
 process.exit(failed ? 1 : 0);

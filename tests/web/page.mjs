@@ -1,4 +1,5 @@
-// Driving the game's page in Debian's Chromium: frames read from the canvas, keys, touches, console lines.
+// Driving the game's page in Debian's Chromium or Firefox: frames read from the canvas, keys, touches,
+// console lines.
 import { readFileSync } from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import { Screen, WIDTH, HEIGHT } from './screen.mjs';
@@ -6,12 +7,25 @@ import { Screen, WIDTH, HEIGHT } from './screen.mjs';
 export class Failure extends Error {}
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export async function launchBrowser() {
-  return puppeteer.launch({
+// Both headless, both letting the page play sound without a real gesture; Firefox is driven over
+// WebDriver BiDi. Finding no sound device here, Firefox leaves every AudioContext suspended: its mock
+// device plays in its place.
+const ENGINES = {
+  chromium: {
     executablePath: process.env.PLINX_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
-  });
+  },
+  firefox: {
+    browser: 'firefox',
+    executablePath: process.env.PLINX_FIREFOX || '/usr/bin/firefox-esr',
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.cubeb.force_mock_context': true },
+  },
+};
+export const ENGINE_NAMES = Object.keys(ENGINES);
+
+export async function launchBrowser(engine = 'chromium') {
+  if (!ENGINES[engine]) throw new Error(`no browser called ${engine}: ${ENGINE_NAMES.join(', ')}`);
+  return puppeteer.launch({ headless: true, ...ENGINES[engine] });
 }
 
 // The live duck's four frames, decoded by the browser from the game's own picture.
@@ -115,6 +129,16 @@ export class GamePage {
     await this.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
     await this.framesPass(frames);
     await this.page.touchscreen.touchEnd();
+  }
+
+  // A tap that begins and ends while a frame waits: both its events in one task of the page. They carry
+  // the mouse's pointer id, as the page lets go of the pointer's capture, which only a live pointer has.
+  async quickTap(buttonId) {
+    await this.page.$eval(`#${buttonId}`, (button) => {
+      const pointer = { bubbles: true, cancelable: true, pointerId: 1, pointerType: 'touch', isPrimary: true };
+      button.dispatchEvent(new PointerEvent('pointerdown', pointer));
+      button.dispatchEvent(new PointerEvent('pointerup', pointer));
+    });
   }
 
   placements() { return this.lines.filter((line) => /^[0-9]+,[0-9]+$/.test(line)); }

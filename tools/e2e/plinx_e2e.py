@@ -1002,8 +1002,10 @@ def planted_save(binary, work):
                 raise Failure(f"the save changed {path}, which a planted link pointed at")
     if os.readlink(os.path.join(folder, HISCORE_FILE + ".tmp")) != other:
         raise Failure("the link at the old temporary name was changed")
-    if folder_names(folder) != names_before:
-        raise Failure(f"after the save the folder holds {folder_names(folder)}, expected {names_before}")
+    # Beside the table, only the folder of recorded games is new.
+    expected_names = sorted(names_before + ["replays"])
+    if folder_names(folder) != expected_names:
+        raise Failure(f"after the save the folder holds {folder_names(folder)}, expected {expected_names}")
     if any(line.startswith("plinx:") for line in game.stderr().splitlines()):
         raise Failure(f"the game complained: {game.stderr()}")
 

@@ -15,9 +15,7 @@ void HeadlessBackend::present(const Canvas& frame) {
     if (everyFrame) everyFrame(*this, frame);
     if (playerControls().pauseWanted()) holdPaused(frame);
     clock += FRAME_MS;
-    // Let a frame's worth of sound play out, so voices end as they would on a device.
-    static std::vector<std::int16_t> nowhere(MIX_RATE * FRAME_MS / 1000);
-    mixer().mix(nowhere.data(), int(nowhere.size()), 1);
+    mixer().mixUnheardFrame();
 }
 
 void HeadlessBackend::soundStarted(const Sound& sound) { soundsPlayed.push_back(sound.name); }

@@ -8,13 +8,14 @@
 
 #include "engine/backend.h"
 #include "engine/canvas.h"
+#include "engine/pacing.h"
 
 // Thrown by a test's frame script to leave a screen loop that would otherwise go on.
 struct StopRun {};
 
 class HeadlessBackend : public Backend {
 public:
-    static constexpr std::uint32_t FRAME_MS = 20;
+    static constexpr auto FRAME_MS = std::uint32_t(FRAME_PERIOD_MS);
 
     std::uint32_t clock = 0;  // milliseconds; each flip moves it on by FRAME_MS (the game's clock leaves out pauses)
     int framesPresented = 0;

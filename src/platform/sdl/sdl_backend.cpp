@@ -18,6 +18,7 @@
 #include "engine/pacing.h"
 #include "engine/player_controls.h"
 #include "engine/sound.h"
+#include "engine/utf8.h"
 #include "platform/sdl/window_manager.h"
 
 namespace {
@@ -56,18 +57,6 @@ int controlCharacterOf(int virtualKey) {
     }
 }
 
-// Code points of a UTF-8 text, one typed character each.
-void typeUtf8(const char* text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    while (*bytes) {
-        int length = *bytes < 0x80 ? 1 : (*bytes >> 5) == 6 ? 2 : (*bytes >> 4) == 14 ? 3 : 4;
-        int code = length == 1 ? *bytes : *bytes & (0x7F >> length);
-        for (int i = 1; i < length && bytes[i]; ++i) code = (code << 6) | (bytes[i] & 0x3F);
-        typeChar(code);
-        for (int i = 0; i < length && *bytes; ++i) ++bytes;
-    }
-}
-
 PadButton padButtonOf(Uint8 button) {
     switch (button) {
     case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
@@ -91,29 +80,12 @@ void audioCallback(void*, Uint8* stream, int length) {
     mixer().mix(reinterpret_cast<std::int16_t*>(stream), length / int(sizeof(std::int16_t) * CHANNELS), CHANNELS);
 }
 
-double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
-
-// Tells the processor that this is a wait loop.
-void spinPause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-void sleepUntil(double deadline) {
-    // Sleep most of the wait, then spin the last stretch: sleeps overshoot by up to a millisecond.
-    // The spin never sleeps, not even for zero time: in a virtual machine such a sleep can hand the
-    // processor back to the host and wake a millisecond or two late.
-    for (;;) {
-        double left = deadline - nowMs();
-        if (left <= 0) return;
-        if (left > 2.0) {
-            SDL_Delay(Uint32(left - 1.5));
-        } else {
-            spinPause();
-        }
-    }
-}
+// The performance counter and SDL's sleep: the frames' clock.
+struct SdlTimer {
+    double nowMs() { return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency()); }
+    void sleepMs(int ms) { SDL_Delay(Uint32(ms)); }
+    int shortestSleepMs() const { return 1; }
+};
 }  // namespace
 
 struct SdlBackend::Impl {
@@ -129,6 +101,8 @@ struct SdlBackend::Impl {
     bool padsLookedFor = false;
     VsyncProof vsyncProof;
     FrameSchedule schedule;
+    SdlTimer timer;
+    SpinMargin spinMargin;
     std::map<SDL_JoystickID, SDL_GameController*> pads;
 
     bool usingVsync() const { return vsyncTried && vsyncProof.verdict() != VsyncProof::REFUTED; }
@@ -337,13 +311,10 @@ void SdlBackend::Impl::handle(const SDL_Event& event, SdlBackend& owner) {
         releaseKey(virtualKeyOf(event.key.keysym));
         return;
     case SDL_TEXTINPUT:
-        typeUtf8(event.text.text);
+        for (int character : codePointsOfUtf8(event.text.text)) typeChar(character);
         return;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            releaseAllKeys();
-            playerControls().windowLeft();
-        }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAllHeld();
         return;
     case SDL_CONTROLLERDEVICEADDED:
         if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
@@ -416,10 +387,10 @@ void SdlBackend::Impl::compose(const Canvas& frame) {
 
 void SdlBackend::Impl::pace() {
     if (usingVsync()) {
-        if (vsyncProof.flipSeenAt(nowMs()) == VsyncProof::REFUTED) SDL_RenderSetVSync(renderer, 0);
+        if (vsyncProof.flipSeenAt(timer.nowMs()) == VsyncProof::REFUTED) SDL_RenderSetVSync(renderer, 0);
         return;
     }
-    sleepUntil(schedule.flipAt(nowMs()));
+    waitForFrameMoment(schedule.flipAt(timer.nowMs()), timer, spinMargin);
 }
 
 // The frame is uploaded and scaled while it waits for its moment, so that when the moment comes only
@@ -435,11 +406,7 @@ void SdlBackend::present(const Canvas& frame) {
         impl->padsLookedFor = true;
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
-    if (!impl->audio) {
-        // Without a device the voices still run their course, so none piles up.
-        static std::vector<std::int16_t> nowhere(MIX_RATE / 50);
-        mixer().mix(nowhere.data(), int(nowhere.size()), 1);
-    }
+    if (!impl->audio) mixer().mixUnheardFrame();
 }
 
 // The game waits in its flip while the paused frame shows; the sound stops where it is and goes on after.

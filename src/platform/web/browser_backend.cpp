@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 #include <wasm_simd128.h>
 
+#include <bitset>
 #include <cmath>
 #include <unistd.h>
 
@@ -18,14 +19,16 @@
 
 namespace {
 constexpr int STORAGE_PENDING = 0;
-constexpr int FRAME_SAMPLES = MIX_RATE / 50;  // one frame's sound
 constexpr int STANDARD_BUTTONS = 16;
-// A step of work is begun only with this much of the frame left. A picture or a sound takes a few ms,
-// but the first of each kind also waits for the browser to compile its decoder: one step a frame, so
-// that no frame waits for two.
-constexpr double ROOM_FOR_A_STEP_MS = 8.0;
 // Browsers hold a timer set from a timer's callback to at least 4 ms.
-constexpr double SHORTEST_SLEEP_MS = 4.0;
+constexpr int SHORTEST_SLEEP_MS = 4;
+
+// The page's clock and emscripten's sleep, which gives the page's events their turn.
+struct PageTimer {
+    double nowMs() { return emscripten_get_now(); }
+    void sleepMs(int ms) { emscripten_sleep(unsigned(ms)); }
+    int shortestSleepMs() const { return SHORTEST_SLEEP_MS; }
+};
 
 bool commandHeld(const EmscriptenKeyboardEvent& event) { return event.ctrlKey || event.altKey || event.metaKey; }
 
@@ -45,9 +48,7 @@ EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
 
 // A key released while the page had no focus never reports it: none may stay stuck down.
 EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
-    releaseAllKeys();
-    padReleaseAll();
-    playerControls().windowLeft();
+    releaseAllHeld();
     return false;
 }
 
@@ -69,15 +70,50 @@ void toCanvasBytes(const std::uint32_t* pixels, std::uint8_t* bytes, std::size_t
 }
 
 int stickValue(double axis) { return int(std::lround(std::fmax(-1.0, std::fmin(1.0, axis)) * 32767.0)); }
+
+// The keys of the page's on-screen pad. The game reads its keys between frames, so a tap that begins and
+// ends while a frame waits (a quick finger, a busy phone) would never be seen: a tapped key stays down
+// until a frame has begun since the press, the game having read it down after the frame before.
+class PadTaps {
+public:
+    void press(int key) {
+        if (!validKey(key)) return;
+        pressKey(key);
+        unseen.set(std::size_t(key));
+        releaseWhenSeen.reset(std::size_t(key));
+    }
+    void release(int key) {
+        if (!validKey(key)) return;
+        if (unseen.test(std::size_t(key))) {
+            releaseWhenSeen.set(std::size_t(key));
+        } else {
+            releaseKey(key);
+        }
+    }
+    void frameBegins() {
+        for (int key = 0; key < KEY_CODE_COUNT; ++key) {
+            if (releaseWhenSeen.test(std::size_t(key))) releaseKey(key);
+        }
+        releaseWhenSeen.reset();
+        unseen.reset();
+    }
+
+private:
+    static bool validKey(int key) { return key >= 0 && key < KEY_CODE_COUNT; }
+
+    std::bitset<KEY_CODE_COUNT> unseen;           // pressed since the last frame began
+    std::bitset<KEY_CODE_COUNT> releaseWhenSeen;  // let go of before the game saw them
+};
+PadTaps padTaps;
 }  // namespace
 
 // The page's on-screen controls and its hidden text field (for a touch screen's keyboard) feed these.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
     if (down) {
-        pressKey(key);
+        padTaps.press(key);
     } else {
-        releaseKey(key);
+        padTaps.release(key);
     }
 }
 EMSCRIPTEN_KEEPALIVE void plinx_type_char(int character) { typeChar(character); }
@@ -106,19 +142,9 @@ void BrowserBackend::finishReadingStorage() {
 
 void BrowserBackend::filesChanged() { plinx_storage_persist(); }
 
-void BrowserBackend::workBetweenFrames(std::vector<std::function<void()>> steps) {
-    work = std::move(steps);
-    workDone = 0;
-}
+void BrowserBackend::workBetweenFrames(std::vector<std::function<void()>> steps) { work.give(std::move(steps)); }
 
-void BrowserBackend::finishWork() {
-    while (workDone < work.size()) work[workDone++]();
-    work.clear();
-}
-
-void BrowserBackend::workAFrameStep(double due) {
-    if (workDone < work.size() && due - emscripten_get_now() >= ROOM_FOR_A_STEP_MS) work[workDone++]();
-}
+void BrowserBackend::finishWork() { work.finish(); }
 
 void BrowserBackend::setIcon(const ImageFrame& icon) {
     std::vector<std::uint8_t> pixels;
@@ -191,32 +217,21 @@ void BrowserBackend::queueSound() {
     if (plinx_audio_running()) plinx_queue_audio(frameSound.data(), FRAME_SAMPLES, MIX_RATE);
 }
 
-// Sleeps most of the wait and spins the last stretch: the browser's timers wake late now and then, on a
-// busy machine by several ms. Says whether it slept, giving the page's events their turn.
+// The browser's timers wake late now and then, on a busy machine by several ms. Says whether it slept,
+// giving the page's events their turn.
 bool BrowserBackend::sleepUntil(double due) {
-    const double margin = spinMargin.ms();
-    bool slept = false;
-    for (;;) {
-        double now = emscripten_get_now();
-        double left = due - now;
-        if (left <= 0) return slept;
-        double sleepMs = std::floor(left - margin);
-        if (sleepMs >= SHORTEST_SLEEP_MS) {
-            emscripten_sleep(unsigned(sleepMs));
-            spinMargin.wokeLate(emscripten_get_now() - (now + sleepMs));
-            slept = true;
-        }
-    }
+    PageTimer timer;
+    return waitForFrameMoment(due, timer, spinMargin);
 }
 
 // The frame waits for its moment and is shown then, as on the desktop; the page handles its events while
 // the loop sleeps, and even a late frame gives way to them once it is shown.
 void BrowserBackend::present(const Canvas& frame) {
+    padTaps.frameBegins();
     const Canvas& shown = playerControls().dress(frame, pageMilliseconds());
     toCanvasBytes(shown.pixels.data(), rgba.data(), shown.pixels.size());
     tellPageTheSoundSetting();
-    double due = schedule.flipAt(emscripten_get_now());
-    workAFrameStep(due);
+    double due = work.flipAt(schedule, emscripten_get_now);
     bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
     queueSound();

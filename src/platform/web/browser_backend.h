@@ -41,12 +41,10 @@ private:
     void pumpGamepads();
     void queueSound();
     void tellPageTheSoundSetting();
-    void workAFrameStep(double due);
     bool sleepUntil(double due);
 
     const char* storageFolder = nullptr;
-    std::vector<std::function<void()>> work;
-    std::size_t workDone = 0;
+    WorkBetweenFrames work;
     FrameSchedule schedule;
     SpinMargin spinMargin;
     std::vector<std::uint8_t> rgba;          // the frame in the canvas's byte order

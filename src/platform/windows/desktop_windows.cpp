@@ -1,5 +1,6 @@
 // The desktop on Windows: always there, Direct3D adapters, fatal errors shown in a message box.
 #include "platform/sdl/desktop.h"
+#include "platform/windows/wide_text.h"
 
 #include <SDL.h>
 #include <d3d9.h>
@@ -12,13 +13,6 @@ constexpr unsigned MICROSOFT_VENDOR_ID = 0x1414;  // its only adapter that draws
 
 bool isSoftwareAdapter(const D3DADAPTER_IDENTIFIER9& adapter) {
     return adapter.VendorId == MICROSOFT_VENDOR_ID || namesSoftwareRasterizer(adapter.Description);
-}
-
-std::wstring widened(const std::string& utf8) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring wide(std::size_t(length > 0 ? length : 1), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), length);
-    return wide;
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Reading and replacing files on Windows, through the wide-character calls that take any path.
 #define _CRT_RAND_S  // rand_s: the system's cryptographic random numbers
 #include "engine/files.h"
+#include "platform/windows/wide_text.h"
 
 #include <windows.h>
 
@@ -9,13 +10,6 @@
 #include <cstdlib>
 
 namespace {
-std::wstring widePath(const std::string& utf8) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring wide(std::size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
-    return wide;
-}
-
 // Closes a handle when it goes out of scope.
 class Handle {
 public:
@@ -81,7 +75,7 @@ FileReadResult readRegularFile(const std::string& path, std::string& bytes, std:
     bytes.clear();
     // Backup semantics let a folder open too, so that it is told apart from a file that cannot be read;
     // a pipe or a device is not a disk file.
-    Handle file(CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    Handle file(CreateFileW(widened(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) return isMissing(GetLastError()) ? FileReadResult::Missing : FileReadResult::Failed;
     BY_HANDLE_FILE_INFORMATION information{};
@@ -106,7 +100,7 @@ FileReadResult readRegularFile(const std::string& path, std::string& bytes, std:
 
 // The rename is written through to the disk before it returns: the folder needs no flush of its own.
 bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::wstring target = widePath(path);
+    const std::wstring target = widened(path);
     std::wstring temporary;
     Handle file(createTemporaryBeside(target, temporary));
     if (!file.valid()) return false;
@@ -121,7 +115,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
 }
 
 bool makeFolder(const std::string& path) {
-    const std::wstring folder = widePath(path);
+    const std::wstring folder = widened(path);
     if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -129,4 +123,4 @@ bool makeFolder(const std::string& path) {
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(widePath(path).c_str()) != 0; }
+bool removeFile(const std::string& path) { return DeleteFileW(widened(path).c_str()) != 0; }
