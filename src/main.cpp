@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     setBlend(BLEND_ALPHA);
     window.openAudio();
     window.setIcon(game.imgDuck.frames.at(0));
+    playerControls().loadSoundSetting();
     if (command.action == CommandLine::WATCH) return watchFile(command.file, window);
 
     ReplayShelf shelf(REPLAY_FOLDER);
@@ -102,7 +103,6 @@ int main(int argc, char** argv) {
     recorder.tableSavedAfterGame = [&shelf] { shelf.linkLastGame(); };
     setWatchBestGame([&] { watchFirstGood(shelf.tableGames(), window); });
     loadHiscores();
-    playerControls().loadSoundSetting();
 
     playIntro();
     runTitleScreen();

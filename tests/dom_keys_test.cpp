@@ -18,6 +18,7 @@ TEST(DomKeys, KeysFollowTheLayoutForLettersAndThePlaceForTheRest) {
         {"Control", "ControlLeft", KEY_LEFT_CONTROL}, {"Control", "ControlRight", KEY_RIGHT_CONTROL},
         {" ", "Space", KEY_SPACE},  {"Enter", "NumpadEnter", KEY_ENTER},
         {"Escape", "Escape", KEY_ESCAPE}, {"Backspace", "Backspace", KEY_BACKSPACE},
+        {"Pause", "Pause", KEY_PAUSE},
         {"F5", "F5", 0},            {"é", "Digit2", 0},
     };
     for (const Case& c : cases) {

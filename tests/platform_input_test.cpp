@@ -6,12 +6,14 @@
 #include "engine/gamepad.h"
 #include "platform/headless/headless_backend.h"
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 
 namespace {
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         useBackend(&headless);
+        playerControls().reset();
         padReleaseAll();
         flushKeys();
     }

@@ -1,9 +1,8 @@
-// The player's controls around the game: the sound setting, its keys, note and file; and that none of them
-// changes what the game computes.
+// The player's controls around the game: the sound setting, its keys, note and file; a name spelled on a
+// controller; the pause; and that neither sound nor pause changes what the game computes or records.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,8 @@
 #include "engine/draw.h"
 #include "engine/gamepad.h"
 #include "hiscore/game_over.h"
+#include "replay/recorder.h"
+#include "replay/replay_format.h"
 #include "engine/keyboard.h"
 #include "engine/player_controls.h"
 #include "engine/sound.h"
@@ -67,14 +68,49 @@ void walkInSquares(HeadlessBackend& headless, int frame) {
     }
 }
 
+// A game as the player saw it, heard it and as it was recorded.
+struct PlayedGame {
+    std::vector<FrameFacts> frames;
+    std::vector<std::string> sounds;
+    std::string recording;  // the recorded game's file
+    int endedAfter = 0;     // the frame after which the game's course was over (game over, name entry next)
+};
+
+void expectSameGame(const PlayedGame& game, const PlayedGame& expected) {
+    ASSERT_EQ(game.frames.size(), expected.frames.size());
+    for (std::size_t n = 0; n < expected.frames.size(); ++n) ASSERT_EQ(game.frames[n], expected.frames[n]) << "frame " << n + 1;
+    EXPECT_EQ(game.sounds, expected.sounds);
+    EXPECT_FALSE(expected.recording.empty());
+    EXPECT_TRUE(game.recording == expected.recording) << "the recorded games differ";
+}
+
+double meanBrightness(const Canvas& frame) {
+    double sum = 0;
+    for (std::uint32_t pixel : frame.pixels) sum += redOf(pixel) + greenOf(pixel) + blueOf(pixel);
+    return sum / (3.0 * double(frame.pixels.size()));
+}
+
+int pixelsOf(const Canvas& frame, std::uint32_t colour) {
+    return int(std::count(frame.pixels.begin(), frame.pixels.end(), colour));
+}
+
+constexpr std::uint32_t TEN_MINUTES_MS = 10 * 60 * 1000;
+
 class PlayerControlsTest : public GameTest {
 protected:
-    // Plays one game with the walking player; extra(n) runs after frame n as well. Returns every frame's facts.
-    std::vector<FrameFacts> playRecorded(const std::function<void(int frame)>& extra, int frames = 900) {
-        std::vector<FrameFacts> record;
+    // Plays one game with the walking player, recorded as the desktop records every game; extra(n) runs
+    // after frame n as well.
+    PlayedGame playRecorded(const std::function<void(int frame)>& extra, int frames = 900) {
+        PlayedGame played;
+        Recorder recorder(headless);
+        recorder.gameRecorded = [&](const Replay& replay) {
+            played.recording = encodeReplay(replay);
+            played.endedAfter = headless.framesPresented;
+        };
+        useBackend(&recorder);
         headless.everyFrame = [&](HeadlessBackend& backend, const Canvas& frame) {
-            record.push_back({fingerprint(frame), stateNow()});
-            int n = int(record.size());
+            played.frames.push_back({fingerprint(frame), stateNow()});
+            int n = int(played.frames.size());
             if (n >= frames) throw StopRun{};
             walkInSquares(backend, n);
             extra(n);
@@ -84,7 +120,9 @@ protected:
         } catch (const StopRun&) {
         }
         headless.everyFrame = nullptr;
-        return record;
+        useBackend(&headless);
+        played.sounds = headless.soundsPlayed;
+        return played;
     }
 
     // A second game in the same test starts as the first did.
@@ -238,14 +276,13 @@ TEST_F(PlayerControlsTest, SoundKeysActOutsideTheNameEntryAndShowTheirNoteForASe
 }
 
 TEST_F(PlayerControlsTest, MutedAndUnmutedGamesComputeTheSame) {
-    const std::vector<FrameFacts> plain = playRecorded([](int) {});
-    const std::vector<std::string> plainSounds = headless.soundsPlayed;
-    ASSERT_GT(std::count(plainSounds.begin(), plainSounds.end(), "quack.ogg"), 5) << "the duck walked";
-    ASSERT_GT(std::count(plainSounds.begin(), plainSounds.end(), "clunk.ogg"), 0) << "and shifted";
+    const PlayedGame plain = playRecorded([](int) {});
+    ASSERT_GT(std::count(plain.sounds.begin(), plain.sounds.end(), "quack.ogg"), 5) << "the duck walked";
+    ASSERT_GT(std::count(plain.sounds.begin(), plain.sounds.end(), "clunk.ogg"), 0) << "and shifted";
 
     startAfresh();
     int framesWithNote = 0;
-    const std::vector<FrameFacts> quiet = playRecorded([&](int frame) {
+    const PlayedGame quiet = playRecorded([&](int frame) {
         if (frame == 20) headless.type("m");
         if (frame == FIRST_PLAY_FRAME + 40) headless.type("m---");
         if (frame == FIRST_PLAY_FRAME + 100) headless.type("m");
@@ -253,9 +290,79 @@ TEST_F(PlayerControlsTest, MutedAndUnmutedGamesComputeTheSame) {
     });
     EXPECT_TRUE(playerControls().soundSetting().muted);
     EXPECT_EQ(framesWithNote, 3 * 50) << "each change showed its note for a second";
-    ASSERT_EQ(quiet.size(), plain.size());
-    for (std::size_t n = 0; n < plain.size(); ++n) ASSERT_EQ(quiet[n], plain[n]) << "frame " << n + 1;
-    EXPECT_EQ(headless.soundsPlayed, plainSounds);
+    expectSameGame(quiet, plain);
+}
+
+TEST_F(PlayerControlsTest, ATenMinutePauseInALevelChangesNothingTheGameComputesOrRecords) {
+    const PlayedGame plain = playRecorded([](int) {});
+
+    startAfresh();
+    Canvas pausedFrame, lastFrame;
+    std::vector<std::uint32_t> gameClockWhilePaused;
+    headless.whilePaused = [&](HeadlessBackend& backend, const Canvas& paused) {
+        gameClockWhilePaused.push_back(backend.milliseconds());
+        if (backend.pausedTurns == 1) {
+            pausedFrame = paused;
+            lastFrame = screen();
+            backend.clock += TEN_MINUTES_MS;
+        } else {
+            backend.clock += HeadlessBackend::FRAME_MS;
+        }
+        if (backend.pausedTurns == 3) backend.tap(KEY_P);
+    };
+    const PlayedGame paused = playRecorded([&](int frame) {
+        if (frame == FIRST_PLAY_FRAME + 60) headless.tap(KEY_P);
+    });
+    EXPECT_EQ(headless.pausedTurns, 3);
+    EXPECT_EQ(gameClockWhilePaused, std::vector<std::uint32_t>(3, gameClockWhilePaused.at(0))) << "the game's clock stood still";
+    expectSameGame(paused, plain);
+
+    EXPECT_LT(meanBrightness(pausedFrame), 0.5 * meanBrightness(lastFrame)) << "the paused frame is the last one, dimmed";
+    EXPECT_GT(pixelsOf(pausedFrame, packRgb(255, 255, 0)), 1000) << "PAUSED, in yellow";
+}
+
+// Play pauses, at once; a pause asked for during a slide waits for play; the title, game over and the
+// name entry never pause. However it pauses, the game goes on, and is recorded, as if it had not.
+TEST_F(PlayerControlsTest, OnlyPlayPausesAndAnyPauseLeavesTheGameAsItWas) {
+    const PlayedGame plain = playRecorded([](int) {});
+    const int IN_PLAY = FIRST_PLAY_FRAME + 30, AFTER_THE_GAME = plain.endedAfter + 20;
+    ASSERT_LT(AFTER_THE_GAME, int(plain.frames.size()));
+    struct Case {
+        const char* what;
+        std::function<void(HeadlessBackend&)> ask;
+        int askedAfter;
+        int pausedAfter;  // 0: no pause
+    };
+    const Case cases[] = {
+        {"P during play", [](HeadlessBackend& b) { b.tap(KEY_P); }, IN_PLAY, IN_PLAY},
+        {"the Pause key", [](HeadlessBackend& b) { b.tap(KEY_PAUSE); }, IN_PLAY, IN_PLAY},
+        {"a controller's Start, which is then no Control",
+         [](HeadlessBackend&) { padButtonChanged(0, PadButton::START, true); }, IN_PLAY, IN_PLAY},
+        {"the window left", [](HeadlessBackend&) { playerControls().windowLeft(); }, IN_PLAY, IN_PLAY},
+        {"P during the slide-in", [](HeadlessBackend& b) { b.tap(KEY_P); }, 10, FIRST_PLAY_FRAME},
+        {"P after the game's course", [](HeadlessBackend& b) { b.tap(KEY_P); }, AFTER_THE_GAME, 0},
+        {"the window left after the game's course", [](HeadlessBackend&) { playerControls().windowLeft(); },
+         AFTER_THE_GAME, 0},
+    };
+    for (const Case& c : cases) {
+        startAfresh();
+        int pausedAfter = 0;
+        headless.whilePaused = [&](HeadlessBackend& backend, const Canvas&) {
+            pausedAfter = backend.framesPresented;
+            backend.clock += TEN_MINUTES_MS;
+            padButtonChanged(0, PadButton::START, false);
+            backend.tap(KEY_P);
+        };
+        const PlayedGame played = playRecorded([&](int frame) {
+            if (frame == c.askedAfter) c.ask(headless);
+        });
+        EXPECT_EQ(pausedAfter, c.pausedAfter) << c.what;
+        expectSameGame(played, plain);
+        if (HasFailure()) FAIL() << c.what;
+    }
+
+    playerControls().keyPressed(KEY_P);
+    EXPECT_FALSE(playerControls().pauseWanted()) << "outside a game (the title) P does nothing";
 }
 
 TEST_F(SoundSettingFileTest, TheSettingIsKeptBesideTheTableAndTakenUpAtTheNextStart) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/clock.h"
+#include "engine/player_controls.h"
 #include "engine/storage.h"
 
 namespace {
@@ -15,6 +16,9 @@ void Backend::writeLine(const std::string& line) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
+
+void Backend::gameStarted() { playerControls().gameStarted(); }
+void Backend::gameEnded() { playerControls().gameEnded(); }
 
 Backend* useBackend(Backend* backend) {
     Backend* before = installed;

@@ -22,9 +22,10 @@ public:
     // The game's files on disk changed; a backend whose files do not outlast the page keeps them now.
     virtual void filesChanged() {}
     // A game begins (before anything of it happens) and its course is over (before the game-over screen):
-    // a recording layer keeps what lies between.
-    virtual void gameStarted() {}
-    virtual void gameEnded() {}
+    // a recording layer keeps what lies between, and the player's controls allow a pause only there. A
+    // layer over another backend passes both on.
+    virtual void gameStarted();
+    virtual void gameEnded();
 };
 
 // Installs a backend; returns the one installed before.

@@ -22,6 +22,7 @@ int virtualKeyOfDomKey(const std::string& key, const std::string& code) {
         {"ArrowRight", KEY_RIGHT},         {"ArrowDown", KEY_DOWN},
         {"ShiftLeft", KEY_LEFT_SHIFT},     {"ShiftRight", KEY_RIGHT_SHIFT},
         {"ControlLeft", KEY_LEFT_CONTROL}, {"ControlRight", KEY_RIGHT_CONTROL},
+        {"Pause", KEY_PAUSE},
     };
     for (const auto& [name, virtualKey] : byCode) {
         if (code == name) return virtualKey;

@@ -21,6 +21,12 @@ bool applyingPastTheTap = false;
 
 bool validKey(int key) { return key >= 0 && key < KEY_CODE_COUNT; }
 
+// The game reads its keys or typed text: the window's messages are handled first.
+void gameReadsInput() {
+    playerControls().gameReadInput();
+    pumpEvents();
+}
+
 bool divertedToTap(const KeyboardInput& input) {
     if (!inputTap || applyingPastTheTap) return false;
     inputTap(input);
@@ -29,12 +35,12 @@ bool divertedToTap(const KeyboardInput& input) {
 }  // namespace
 
 bool keyDown(int key) {
-    pumpEvents();
+    gameReadsInput();
     return validKey(key) && held[key];
 }
 
 int keyHit(int key) {
-    pumpEvents();
+    gameReadsInput();
     if (!validKey(key)) return 0;
     int count = presses[key];
     presses[key] = 0;
@@ -44,7 +50,7 @@ int keyHit(int key) {
 int nextChar() {
     if (!gameReadsTypedText()) readingsBegun += 1;
     typedReadThisFrame = true;
-    pumpEvents();
+    gameReadsInput();
     if (typed.empty()) return 0;
     int code = typed.front();
     typed.pop_front();
@@ -60,7 +66,7 @@ void flushKeys() {
 }
 
 void pressKey(int key, bool isRepeat) {
-    if (!isRepeat && !applyingPastTheTap) playerControls().keyPressed(key);
+    if (!applyingPastTheTap && playerControls().keyPressed(key, isRepeat)) return;
     if (divertedToTap({isRepeat ? KeyboardInput::REPEAT : KeyboardInput::PRESS, key})) return;
     if (!validKey(key)) return;
     if (!isRepeat && !held[key]) presses[key] += 1;
@@ -78,12 +84,13 @@ void releaseAllKeys() {
 }
 
 void releaseAllHeld() {
+    playerControls().windowLeft();
     padReleaseAll();
     releaseAllKeys();
 }
 
 void typeChar(int code) {
-    if (!applyingPastTheTap) playerControls().typed(code);
+    if (!applyingPastTheTap && playerControls().typed(code)) return;
     if (divertedToTap({KeyboardInput::CHARACTER, code})) return;
     if (int(typed.size()) < TYPED_QUEUE_CAPACITY) typed.push_back(code);
 }

@@ -7,6 +7,7 @@
 
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
+constexpr int KEY_PAUSE = 19;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_SPACE = 32;
 constexpr int KEY_LEFT = 37;
@@ -31,7 +32,7 @@ void pressKey(int key, bool isRepeat = false);  // a repeat counts for nothing b
 void releaseKey(int key);
 void releaseAllKeys();  // every key up; presses not yet read still count
 // The window or page lost focus: its releases will not be reported, so no key and no controller's hold
-// may stay down. Presses not yet read still count.
+// may stay down. Presses not yet read still count. Play pauses.
 void releaseAllHeld();
 void typeChar(int code);  // dropped while the queue is full
 
@@ -55,8 +56,8 @@ struct KeyboardInput {
 };
 // While a tap is set, what the backends feed goes to it instead of into the keyboard: a recording
 // delivers it at the game's next query, a replay keeps the viewer's keys out of the recorded game. The
-// player's controls (pause, sound) hear every key as it is fed, tap or not: a pause must hear its key while
-// the game waits.
+// player's controls (pause, sound) hear every key as it is fed, tap or not, for a pause must hear its key
+// while the game waits; the keys and characters they act on never reach the game, nor its recording.
 void setInputTap(std::function<void(const KeyboardInput&)> tap);
 // Feeds an input into the keyboard, past the tap.
 void applyInput(const KeyboardInput& input);

@@ -9,7 +9,7 @@ namespace {
 constexpr int NOTE_SCALE = 2;
 constexpr int NOTE_TOP = 8;
 constexpr int NOTE_PADDING = 8;
-constexpr double NOTE_BOX_ALPHA = 0.75;
+constexpr double NOTE_BOX_ALPHA = 0.85;
 constexpr double PAUSE_DIMMING = 0.6;  // the share of the frame's light the pause takes away
 constexpr int PAUSED_SCALE = 4;
 constexpr int PAUSED_TOP = 176;

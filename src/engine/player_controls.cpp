@@ -1,32 +1,48 @@
-// The player's controls around the game: the sound keys and the note that answers them, the name pad.
+// The player's controls around the game: the sound keys and their note, the name pad, the pause.
 #include "engine/player_controls.h"
 
 #include "engine/keyboard.h"
 #include "engine/overlay.h"
 #include "engine/sound.h"
 
-void PlayerControls::keyPressed(int) {}
+namespace {
+const char* const HOW_TO_PLAY_ON = "Press P or Start to play on";
+}  // namespace
+
+// Within a game P and Pause are the pause's (a held key's repeats too), not the game's.
+bool PlayerControls::keyPressed(int key, bool isRepeat) {
+    if (!inGame || (key != KEY_P && key != KEY_PAUSE)) return false;
+    if (!isRepeat) togglePause();
+    return true;
+}
 
 // The sound keys act only where they type nothing: on the name entry M and - are a name's characters.
-void PlayerControls::typed(int character) {
+// Within a game they are kept from the game, as is the P key's own character, so that its recording is
+// what it would have been without them.
+bool PlayerControls::typed(int character) {
     if (readingText()) {
         if (!padTyping) namePad.typedElsewhere();
-        return;
+        return false;
     }
     switch (character) {
     case 'm':
-    case 'M': changeSound(sound.toggledMute()); return;
-    case '-': changeSound(sound.quieter()); return;
+    case 'M': changeSound(sound.toggledMute()); return inGame;
+    case '-': changeSound(sound.quieter()); return inGame;
     case '=':
-    case '+': changeSound(sound.louder()); return;
-    default: return;
+    case '+': changeSound(sound.louder()); return inGame;
+    case 'p':
+    case 'P': return inGame;
+    default: return false;
     }
 }
 
-// Keys and the page's button arrive between frames (in the browser, in its event handlers): the change is
-// made at once, and heard, shown and kept at the end of the frame.
-// While the game reads typed text a controller spells a name; elsewhere its buttons are keys.
+// Within a game Start pauses; while the game reads typed text a controller spells a name; elsewhere the
+// buttons are keys.
 bool PlayerControls::padPressed(PadButton button) {
+    if (inGame && button == PadButton::START) {
+        togglePause();
+        return true;
+    }
     if (!readingText()) return false;
     padTyping = true;
     bool taken = namePad.pressed(button);
@@ -42,6 +58,29 @@ bool PlayerControls::readingText() {
     return gameReadsTypedText();
 }
 
+void PlayerControls::gameStarted() {
+    inGame = true;
+    pauseAsked = false;
+}
+
+// A pause asked for in the game's last frames is dropped: game over and the name entry are not paused.
+void PlayerControls::gameEnded() {
+    inGame = false;
+    pauseAsked = false;
+    lastFrameWasPlay = false;
+}
+
+void PlayerControls::togglePause() {
+    if (inGame) pauseAsked = !pauseAsked;
+}
+
+// Coming back does not end the pause: the player does, with a key.
+void PlayerControls::windowLeft() {
+    if (inGame) pauseAsked = true;
+}
+
+// Keys and the page's button arrive between frames (in the browser, in its event handlers): the change is
+// made at once, and heard, shown and kept at the end of the frame.
 void PlayerControls::changeSound(const SoundSetting& setting) {
     sound = setting;
     soundChangedByPlayer = true;
@@ -66,15 +105,22 @@ void PlayerControls::loadSoundSetting() {
     mixer().setGain(sound.gain());
 }
 
-// The note shows for a second from the first frame after the change, over whatever the game shows.
 const Canvas& PlayerControls::dress(const Canvas& frame, std::uint32_t now) {
     typedTextFrameEnded();
     readingText();
+    lastFrameWasPlay = inGame && inputReadThisFrame;
+    inputReadThisFrame = false;
+    return overlay(frame, now, false);
+}
+
+// The note shows for a second from the first frame after the change, over whatever the game shows.
+const Canvas& PlayerControls::overlay(const Canvas& frame, std::uint32_t now, bool paused) {
     if (soundChangePending) takeUpSoundChange(now);
     if (noteShowing && now - noteShownAt >= NOTE_MS) noteShowing = false;
-    if (!noteShowing) return frame;
+    if (!noteShowing && !paused) return frame;
     dressed = frame;
-    drawNote(dressed, sound.note());
+    if (paused) drawPauseScreen(dressed, HOW_TO_PLAY_ON);
+    if (noteShowing) drawNote(dressed, sound.note());
     return dressed;
 }
 

@@ -8,6 +8,7 @@
 #include "shell/rules_version.h"
 
 void Recorder::gameStarted() {
+    real.gameStarted();
     recording = true;
     gameAwaitsTable = false;
     replay = Replay{};
@@ -57,6 +58,7 @@ void Recorder::endFrame(std::int64_t advance, bool final) {
 }
 
 void Recorder::gameEnded() {
+    real.gameEnded();
     if (!recording) return;
     endFrame(FRAME_STEP_MS, true);
     recording = false;

@@ -3,8 +3,9 @@
 // storage the browser refuses; a game started and walked with the on-screen touch pad, quick taps among
 // the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own), and a
 // name spelled on it; the title played for 50 s on a sound card whose clock runs slow; the sound setting,
-// kept over a reload; the page as an app that plays offline (offline.mjs). The keyboard game and the kept
-// table are played in Firefox too, so that nothing only one engine has slips into the page.
+// kept over a reload; the pause, by P and by a hidden tab; the page as an app that plays offline
+// (offline.mjs). The keyboard game and the kept table are played in Firefox too, so that nothing only one
+// engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
 import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
@@ -378,6 +379,12 @@ async function soundSetting(browser, url) {
   await escapeToGameOver(game);
   const peak = await game.page.evaluate(() => Module.audioPeak);
   check(peak === 0, `a muted game queued sound up to ${peak}`);
+  // A table kept by an earlier run may give the game a place: on the name entry - would type.
+  const afterGame = await game.waitFor((s) => s.titlePanel() || s.nameEntry(), 15, 'no title after the game-over screen');
+  if (afterGame.nameEntry()) {
+    await game.page.keyboard.press('Enter');
+    await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the name entry');
+  }
 
   await game.page.click('#sound');
   await game.page.waitForFunction(() => !Module.sound.muted, { timeout: 5000 });
@@ -426,6 +433,43 @@ async function gamepadName(browser, url) {
   await game.page.close();
 }
 
+// P pauses play: the frame stays, dimmed, and no sound is queued, until P plays on. A hidden tab pauses too,
+// and the game stays paused when the tab shows again, until P.
+async function pauseGame(browser, url) {
+  const game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const { screen: playing } = await startLevel(game, () => game.page.keyboard.down('Control'),
+                                               () => game.page.keyboard.up('Control'));
+  const duck = playing.duck();
+  const heldStill = async (what) => {
+    const first = await game.screen();
+    const chunks = await game.page.evaluate(() => Module.audioChunks || 0);
+    await sleep(2000);
+    const second = await game.screen();
+    check(second.paused() && Buffer.compare(first.pixels, second.pixels) === 0, `${what}: the paused frame changed within 2 s`);
+    check(await game.page.evaluate(() => Module.audioChunks || 0) === chunks, `${what}: sound was queued while paused`);
+    return second;
+  };
+
+  await game.page.keyboard.press('p');
+  await game.waitFor((s) => s.paused(), 5, 'P during play did not pause');
+  const still = await heldStill('P');
+  check(still.meanBrightness() < 0.6 * playing.meanBrightness(), 'the paused frame is not dimmed');
+  await game.page.keyboard.press('p');
+  await game.waitFor((s) => !s.paused() && sameCell(s.duck(), duck), 5, 'P did not play on');
+
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(500);
+  await game.page.bringToFront();
+  await other.close();
+  await game.waitFor((s) => s.paused(), 5, 'a hidden tab did not pause the game');
+  await heldStill('after the tab was hidden');
+  await game.page.keyboard.press('p');
+  await game.waitFor((s) => !s.paused() && sameCell(s.duck(), duck), 5, 'P did not play on after the hidden tab');
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+}
 
 // Each run and the browsers it is played in. Firefox plays the two that take the page through its drawing,
 // keys, sound and storage; the touch screen is emulated through Chromium's own protocol.
@@ -438,6 +482,7 @@ const RUNS = [
   ['sound clock drift', soundClockDrift, ['chromium']],
   ['gamepad name', gamepadName, ['chromium']],
   ['sound setting', soundSetting, ['chromium']],
+  ['pause', pauseGame, ['chromium']],
   ['offline app', () => offlineApp(site, assets), ['chromium']],
 ];
 

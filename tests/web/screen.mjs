@@ -122,6 +122,15 @@ export class Screen {
 
   nameEntry() { return this.is(540, 345, ENTRY_BOX) && this.is(400, 360, ENTRY_BOX); }
 
+  // The pause screen: PAUSED in yellow, big, across the middle.
+  paused() { return this.count(YELLOW, 200, 170, 240, 70) > 1000; }
+
+  meanBrightness() {
+    let sum = 0;
+    for (const value of this.pixels) sum += value;
+    return sum / this.pixels.length;
+  }
+
   // Pure white pixels in a row of the high-score table (row 0 at the top).
   whiteInTableRow(row) { return this.count(WHITE, 340, 160 + 10 * row, 260, 10); }
 }

@@ -760,6 +760,70 @@ def recorded_game(binary, work):
     game.expect_exit(0)
 
 
+# ---------------------------------------------------------------- the pause
+
+
+def paused(screen):
+    """The pause screen: PAUSED in yellow, big, across the middle of the screen."""
+    return screen.count(YELLOW, 200, 170, 240, 70) > 1000
+
+
+def held_still(seconds):
+    """Two screenshots the given seconds apart; the second, when both are the same picture."""
+    first = Screen()
+    time.sleep(seconds)
+    second = Screen()
+    if not np.array_equal(first.pixels, second.pixels):
+        raise Failure(f"the paused screen changed within {seconds} s")
+    return second
+
+
+def other_window():
+    """A window of another program, and its id."""
+    process = subprocess.Popen(["xev", "-name", "other program"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^other program$"],
+                           capture_output=True, text=True, timeout=20).stdout.split()
+    if not found:
+        process.kill()
+        raise Failure("the other program opened no window")
+    return process, found[0]
+
+
+def pause(binary, work):
+    """P pauses play: the last frame stays, dimmed, with PAUSED, until P plays on. Another window taking the
+    keyboard pauses too, and the game stays paused when the keyboard comes back, until P."""
+    game = Game(binary, work, "pause")
+    games.append(game)
+    intro_then_title(game)
+    playing, _ = start_level("Control_L")
+    duck = playing.duck()
+
+    tap("p")
+    wait_for(paused, 5, "P during play did not pause")
+    still = held_still(2)
+    if still.pixels.mean() > 0.6 * playing.pixels.mean():
+        raise Failure(f"the paused frame is not dimmed (mean {still.pixels.mean():.1f}, in play {playing.pixels.mean():.1f})")
+    tap("p")
+    wait_for(lambda s: not paused(s) and s.duck() == duck, 5, "P did not play on")
+
+    process, window = other_window()
+    try:
+        xdotool("windowfocus", "--sync", window)
+        wait_for(paused, 5, "the game did not pause when another window took the keyboard")
+        game_window = subprocess.run(["xdotool", "search", "--name", "^Plinx$"], capture_output=True, text=True).stdout.split()[0]
+        xdotool("windowfocus", "--sync", game_window)
+        still = held_still(1)
+        if not paused(still):
+            raise Failure("the game played on by itself when the keyboard came back")
+        tap("p")
+        wait_for(lambda s: not paused(s) and s.duck() == duck, 5, "P did not play on after the other window")
+    finally:
+        process.kill()
+        process.wait()
+    tap("Escape")
+    wait_for(Screen.game_over, 20, "Escape did not lead to the game-over screen")
+
+
 # ---------------------------------------------------------------- names planted in a shared folder
 
 VICTIM_BYTES = b"precious data of the user\n"
@@ -964,7 +1028,7 @@ games = []
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=["full-cycle", "planted-names", "recorded-game"])
+    parser.add_argument("scenario", choices=["full-cycle", "planted-names", "recorded-game", "pause"])
     parser.add_argument("game", help="the game binary")
     parser.add_argument("work", help="an empty directory to run the game in")
     parser.add_argument("--keep", help="a directory to keep the last screenshot in when a check fails")
@@ -972,7 +1036,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     started = time.monotonic()
     try:
-        scenario = {"full-cycle": full_cycle, "planted-names": planted_names, "recorded-game": recorded_game}[args.scenario]
+        scenario = {"full-cycle": full_cycle, "planted-names": planted_names, "recorded-game": recorded_game,
+                    "pause": pause}[args.scenario]
         scenario(os.path.abspath(args.game), args.work)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)

@@ -7,10 +7,13 @@
 #include "engine/player_controls.h"
 #include "engine/sound.h"
 
+std::uint32_t HeadlessBackend::milliseconds() { return playerControls().gameClock(clock); }
+
 void HeadlessBackend::present(const Canvas& frame) {
     shown = &playerControls().dress(frame, clock);
     framesPresented += 1;
     if (everyFrame) everyFrame(*this, frame);
+    if (playerControls().pauseWanted()) holdPaused(frame);
     clock += FRAME_MS;
     mixer().mixUnheardFrame();
 }
@@ -31,4 +34,17 @@ void HeadlessBackend::type(const std::string& text) {
 
 int HeadlessBackend::countSound(const std::string& name) const {
     return int(std::count(soundsPlayed.begin(), soundsPlayed.end(), name));
+}
+
+void HeadlessBackend::holdPaused(const Canvas& frame) {
+    playerControls().holdPaused(
+        frame, [this] { return clock; },
+        [this](const Canvas& paused) {
+            shown = &paused;
+            pausedTurns += 1;
+            if (whilePaused) whilePaused(*this, paused);
+        },
+        [this] {
+            if (!whilePaused) tap(KEY_P);
+        });
 }

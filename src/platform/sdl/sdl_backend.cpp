@@ -42,6 +42,7 @@ int virtualKeyOf(const SDL_Keysym& key) {
     case SDLK_RSHIFT: return KEY_RIGHT_SHIFT;
     case SDLK_LCTRL: return KEY_LEFT_CONTROL;
     case SDLK_RCTRL: return KEY_RIGHT_CONTROL;
+    case SDLK_PAUSE: return KEY_PAUSE;
     default: return 0;
     }
 }
@@ -271,12 +272,16 @@ void SdlBackend::Impl::leaveFullscreen() {
     SDL_ShowCursor(SDL_ENABLE);
 }
 
+namespace {
 // Milliseconds of the system's steady clock (counted from boot), not from the program's start:
 // the random source is seeded from this clock, and every start must play a different game.
-std::uint32_t SdlBackend::milliseconds() {
+std::uint32_t systemMilliseconds() {
     auto sinceBoot = std::chrono::steady_clock::now().time_since_epoch();
     return std::uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(sinceBoot).count());
 }
+}  // namespace
+
+std::uint32_t SdlBackend::milliseconds() { return playerControls().gameClock(systemMilliseconds()); }
 
 void SdlBackend::pumpEvents() {
     SDL_Event event;
@@ -391,9 +396,10 @@ void SdlBackend::Impl::pace() {
 // The frame is uploaded and scaled while it waits for its moment, so that when the moment comes only
 // showing it is left: frames then appear at steadier intervals.
 void SdlBackend::present(const Canvas& frame) {
-    impl->compose(playerControls().dress(frame, milliseconds()));
+    impl->compose(playerControls().dress(frame, systemMilliseconds()));
     impl->pace();
     SDL_RenderPresent(impl->renderer);
+    if (playerControls().pauseWanted()) holdPaused(frame);
     if (!impl->padsLookedFor) {
         // Looking for controllers takes a few milliseconds: not before the first frame is shown. SDL
         // reports the ones already plugged in as new arrivals.
@@ -401,4 +407,20 @@ void SdlBackend::present(const Canvas& frame) {
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     if (!impl->audio) mixer().mixUnheardFrame();
+}
+
+// The game waits in its flip while the paused frame shows; the sound stops where it is and goes on after.
+void SdlBackend::holdPaused(const Canvas& frame) {
+    if (impl->audio) SDL_PauseAudioDevice(impl->audio, 1);
+    playerControls().holdPaused(
+        frame, systemMilliseconds,
+        [this](const Canvas& paused) {
+            impl->compose(paused);
+            SDL_RenderPresent(impl->renderer);
+        },
+        [this] {
+            SDL_Delay(Uint32(FRAME_PERIOD_MS));
+            SdlBackend::pumpEvents();
+        });
+    if (impl->audio) SDL_PauseAudioDevice(impl->audio, 0);
 }

@@ -31,6 +31,8 @@ public:
     void toggleFullscreen();
 
 private:
+    void holdPaused(const Canvas& frame);
+
     struct Impl;
     std::unique_ptr<Impl> impl;
     std::string lastError;

@@ -52,6 +52,12 @@ EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void*) {
     return false;
 }
 
+// A hidden tab all but stops (its timers wake once a second): play pauses.
+EM_BOOL onVisibilityChange(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    if (event->hidden) playerControls().windowLeft();
+    return false;
+}
+
 // The canvas takes red, green, blue, alpha bytes; the frame holds 0x00RRGGBB words, four at a time here.
 void toCanvasBytes(const std::uint32_t* pixels, std::uint8_t* bytes, std::size_t count) {
     static_assert(SCREEN_WIDTH % 4 == 0, "a frame is whole groups of four pixels");
@@ -121,6 +127,7 @@ BrowserBackend::BrowserBackend() : rgba(std::size_t(SCREEN_WIDTH) * SCREEN_HEIGH
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onKeyUp);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, onBlur);
+    emscripten_set_visibilitychange_callback(nullptr, false, onVisibilityChange);
 }
 
 void BrowserBackend::startReadingStorage(const char* folder) {
@@ -152,10 +159,12 @@ void BrowserBackend::showEnded() { plinx_game_ended(); }
 
 // A steady clock counted from the moment of the page's opening in calendar time: the random source is
 // seeded from this clock, and every visit must play a different game.
-std::uint32_t BrowserBackend::milliseconds() {
+std::uint32_t BrowserBackend::pageMilliseconds() {
     static const double opened = emscripten_date_now() - emscripten_get_now();
     return std::uint32_t(std::int64_t(opened + emscripten_get_now()));
 }
+
+std::uint32_t BrowserBackend::milliseconds() { return playerControls().gameClock(pageMilliseconds()); }
 
 void BrowserBackend::pumpEvents() { pumpGamepads(); }
 
@@ -219,12 +228,31 @@ bool BrowserBackend::sleepUntil(double due) {
 // the loop sleeps, and even a late frame gives way to them once it is shown.
 void BrowserBackend::present(const Canvas& frame) {
     padTaps.frameBegins();
-    const Canvas& shown = playerControls().dress(frame, milliseconds());
+    const Canvas& shown = playerControls().dress(frame, pageMilliseconds());
     toCanvasBytes(shown.pixels.data(), rgba.data(), shown.pixels.size());
     tellPageTheSoundSetting();
     double due = work.flipAt(schedule, emscripten_get_now);
     bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
     queueSound();
-    if (!slept) emscripten_sleep(0);
+    if (playerControls().pauseWanted()) {
+        holdPaused(frame);
+    } else if (!slept) {
+        emscripten_sleep(0);
+    }
+}
+
+// The game waits in its flip while the paused frame shows; no sound is queued meanwhile.
+void BrowserBackend::holdPaused(const Canvas& frame) {
+    playerControls().holdPaused(
+        frame, [] { return pageMilliseconds(); },
+        [this](const Canvas& paused) {
+            toCanvasBytes(paused.pixels.data(), rgba.data(), paused.pixels.size());
+            plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
+            tellPageTheSoundSetting();
+        },
+        [this] {
+            emscripten_sleep(unsigned(FRAME_PERIOD_MS));
+            pumpGamepads();
+        });
 }

@@ -36,6 +36,8 @@ public:
     void filesChanged() override;
 
 private:
+    static std::uint32_t pageMilliseconds();
+    void holdPaused(const Canvas& frame);
     void pumpGamepads();
     void queueSound();
     void tellPageTheSoundSetting();
