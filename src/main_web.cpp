@@ -7,6 +7,16 @@
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
 
+namespace {
+// Chromium compiles each wasm function at its first call: the first picture and the first sound decoded
+// took 10 to 50 ms longer each, and held up the intro's fade-in as long. The decoders' first use comes
+// before the intro's first frame instead, on the smallest picture and sound.
+void compileTheDecoders() {
+    loadImage("floor_tile.png");
+    loadSound("pop.ogg");
+}
+}  // namespace
+
 int main() {
     BrowserBackend page;
     useBackend(&page);
@@ -17,6 +27,7 @@ int main() {
     // The intro needs only the font, so it shows at once: the pictures and sounds are decoded in the time
     // its frames leave, while the browser reads the kept table from its storage.
     page.startReadingStorage("/plinx");
+    compileTheDecoders();
     std::vector<std::function<void()>> startUp = assetLoads();
     startUp.push_back([&page] { page.setIcon(game.imgDuck.frames.at(0)); });
     page.workBetweenFrames(std::move(startUp));
