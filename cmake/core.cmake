@@ -5,7 +5,7 @@
 #
 # The platform folders come from PLINX_PLATFORM_FOLDERS, set once per build by the root CMakeLists.txt
 # (or cmake/web.cmake). Every .cpp in a chosen folder goes in; nothing is left out by name.
-set(PLINX_PORTABLE_FOLDERS engine engine/canvas shell playfield actors hiscore platform/headless)
+set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore platform/headless)
 
 function(plinx_add_core name)
   cmake_parse_arguments(CORE "" "" "OPTIONS" ${ARGN})
@@ -27,7 +27,7 @@ function(plinx_add_core name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The AVX2 kernels pass 32-byte vectors only between functions inlined whole into their AVX2 entry
     # points, yet GCC notes the ABI of such arguments; a pragma in the file does not quiet it.
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/canvas/kernels_avx2.cpp"
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/canvas.cpp"
                                 PROPERTIES COMPILE_OPTIONS -Wno-psabi)
   endif()
 endfunction()
