@@ -7,7 +7,7 @@
 # (or cmake/web.cmake). Every .cpp in a chosen folder goes in; nothing is left out by name.
 
 # The engine and the game's rooms: no system header and no platform #if (tests/portable_sources.py checks).
-set(PLINX_PORTABLE_FOLDERS engine engine/canvas shell playfield actors hiscore replay)
+set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore replay)
 # Every build has the headless backend too: tests and tools run the game on it.
 set(PLINX_EVERY_BUILD_FOLDERS ${PLINX_PORTABLE_FOLDERS} platform/headless)
 
@@ -31,7 +31,7 @@ function(plinx_add_core name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # The AVX2 kernels pass 32-byte vectors only between functions inlined whole into their AVX2 entry
     # points, yet GCC notes the ABI of such arguments; a pragma in the file does not quiet it.
-    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/canvas/kernels_avx2.cpp"
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/canvas.cpp"
                                 PROPERTIES COMPILE_OPTIONS -Wno-psabi)
   endif()
 endfunction()

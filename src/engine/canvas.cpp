@@ -1,11 +1,27 @@
 // The compositor's span operations, each run by the kernels of the instruction set in use or by the plain
-// code (canvas/plain.h; the kernels are in canvas/kernels.h), and what they take: paints and column tables.
-#include "engine/canvas/optimised.h"
+// code, and what they take: paints and column tables. The plain model is canvas/plain.h, the kernels
+// canvas/kernels.h, the vector types they run on canvas/vector_*.h.
+
+// Tests run unoptimised builds and spend most of their time drawing, so this file is optimised in
+// every build.
+#if !defined(__OPTIMIZE__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("O2")
+#endif
 
 #include "engine/canvas.h"
 
-#include "engine/canvas/kernel_table.h"
+#include "engine/canvas/instruction_sets.h"
+#include "engine/canvas/kernels.h"
 #include "engine/canvas/plain.h"
+#if PLINX_SSE2
+#include "engine/canvas/vector_sse2.h"
+#endif
+#if PLINX_AVX2
+#include "engine/canvas/vector_avx2.h"
+#endif
+#if PLINX_WASM128
+#include "engine/canvas/vector_wasm128.h"
+#endif
 
 using namespace compositor;
 
@@ -31,6 +47,18 @@ Simd& simdLevel() {
     static Simd level = bestSimd();
     return level;
 }
+
+// The tables are seen here whole, so that a build with one of them (the browser's) calls its kernels
+// directly.
+#if PLINX_SSE2
+constexpr Kernels SSE2_KERNELS = kernelsOver<Sse2>();
+#endif
+#if PLINX_AVX2
+constexpr Kernels AVX2_KERNELS = kernelsOver<Avx2, OnAvx2>();
+#endif
+#if PLINX_WASM128
+constexpr Kernels WASM128_KERNELS = kernelsOver<Wasm128>();
+#endif
 
 // The kernels of the level in use; nullptr for the plain code.
 const Kernels* kernels() {

@@ -9,7 +9,7 @@
 #endif
 
 // SSE2 on every x86-64 processor; AVX2 beside it, chosen at run time when the processor has it. The AVX2
-// kernels rely on GCC inlining them whole into their AVX2 entry points (see kernels_avx2.cpp).
+// kernels rely on GCC inlining them whole into their AVX2 entry points (see OnAvx2).
 #if defined(__SSE2__) && !PLINX_WASM128
 #define PLINX_SSE2 1
 #else

@@ -12,7 +12,6 @@
 
 #include "engine/canvas.h"
 #include "engine/canvas/instruction_sets.h"
-#include "engine/canvas/kernel_table.h"
 #include "engine/canvas/plain.h"
 
 namespace compositor {
@@ -227,6 +226,21 @@ ALWAYS_INLINE void replaceFilteredSimd(std::uint32_t* dst, const std::uint16_t* 
 }
 
 // ---- the table -------------------------------------------------------------------------------------
+
+// The kernels of one vector type behind plain function pointers. Each does what the span operation of the
+// same name in canvas.h does; paintSpansReplacing is paintSpans under alpha 1 and alpha blending.
+struct Kernels {
+    void (*copySpans)(const SourceSpan*, int);
+    void (*paintSpans)(const SourceSpan*, int, const Paint&);
+    void (*paintSpansReplacing)(const SourceSpan*, int, const Paint&);
+    void (*darkenSpans)(const SourceSpan*, int, const Paint&);
+    void (*fillSpan)(std::uint32_t*, int, const Paint&);
+    void (*fillGlyphRow)(std::uint32_t*, const std::uint8_t*, int, const Paint&);
+    void (*filterAcross)(std::uint16_t*, const std::uint32_t*, const ColumnSamples&, const Paint&);
+    void (*blendFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int, bool);
+    void (*darkenFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int);
+    void (*replaceFiltered)(std::uint32_t*, const std::uint16_t*, const std::uint16_t*, std::uint16_t, int);
+};
 
 // Each kernel called as it is.
 template <auto kernel>

@@ -1,5 +1,5 @@
-// The x86 vector type of 8 pixels a register (AVX2), with the mixes it shares with SSE2. Its operations
-// are compiled for AVX2 alone; kernels_avx2.cpp runs them only where the processor has it.
+// The x86 vector type of 8 pixels a register (AVX2), with the mixes it shares with SSE2, and the entry
+// points of its kernels. All of it is compiled for AVX2 alone, and run only where the processor has it.
 #pragma once
 
 #include <immintrin.h>
@@ -11,6 +11,16 @@
 namespace compositor {
 
 #define AVX2_ONLY __attribute__((target("avx2")))
+
+// Each kernel behind an entry point compiled for AVX2 with every step inlined into it, so that the kernel
+// runs on AVX2 code alone and the rest of the program on code any x86-64 processor runs.
+template <auto kernel>
+struct OnAvx2;
+
+template <class... Args, void (*kernel)(Args...)>
+struct OnAvx2<kernel> {
+    __attribute__((target("avx2"), flatten)) static void run(Args... args) { kernel(args...); }
+};
 
 struct Avx2 : HighMultiplyMixes<Avx2> {
     using V = __m256i;
