@@ -18,9 +18,6 @@ const std::string HIGH_SCORE_LINE = "You have a high score";
 const std::string HIGH_SCORE_LINE_MEASURE = "You have a high score!";
 const std::string NAME_WHEN_EMPTY = "ANONYMOUS";
 
-// A name holds spaces, A..Z and the characters - . / 0..9 : ;
-bool isNameChar(int c) { return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 45 && c <= 59); }
-
 // One typed character; true when it was Enter, which ends the entry.
 bool takeTypedChar(int c) {
     std::string& name = game.playerName;
@@ -74,6 +71,8 @@ void drawNameEntryFrame() {
     drawCursor();
 }
 }  // namespace
+
+bool isNameChar(int c) { return c == ' ' || (c >= 'A' && c <= 'Z') || (c >= 45 && c <= 59); }
 
 // The name typed last time stays in the box for the next high score of the run.
 void enterName() {
