@@ -16,16 +16,19 @@ std::optional<std::string> decode(const std::string& text, int variant) {
     bytes.resize(length);
     return bytes;
 }
-}  // namespace
 
-std::string base64UrlEncode(const std::string& bytes) {
-    constexpr int VARIANT = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), VARIANT), '\0');
+std::string encode(const std::string& bytes, int variant) {
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
     sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      VARIANT);
+                      variant);
     text.resize(text.find('\0'));
     return text;
 }
+}  // namespace
+
+std::string base64UrlEncode(const std::string& bytes) { return encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING); }
+
+std::string base64Encode(const std::string& bytes) { return encode(bytes, sodium_base64_VARIANT_ORIGINAL); }
 
 std::optional<std::string> base64UrlDecode(const std::string& text) {
     return decode(text, sodium_base64_VARIANT_URLSAFE_NO_PADDING);

@@ -1,0 +1,124 @@
+// plinx-scoreboard-load: sends verified submissions to running board servers on loopback and reports their
+// rate and latency. It fetches tickets, plays a real game on each (a scripted player hides in a pocket of
+// cracks until the game's length is up), then sends them all from several connections at once. Bounded:
+// a given number of games and a time limit.
+//
+//   plinx-scoreboard-load --port P [--port P2 ...] [--games 200] [--minutes 5] [--senders 16] [--seconds 120]
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorded_games.h"
+#include "scoreboard/encoding.h"
+
+namespace {
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+struct Settings {
+    std::vector<int> ports;
+    int games = 200;
+    int minutes = 5;
+    int senders = 16;
+    int seconds = 120;
+};
+
+bool parse(int argc, char** argv, Settings& settings) {
+    for (int n = 1; n + 1 < argc; n += 2) {
+        std::string name = argv[n];
+        int value = std::atoi(argv[n + 1]);
+        if (value <= 0) return false;
+        if (name == "--port") settings.ports.push_back(value);
+        else if (name == "--games") settings.games = value;
+        else if (name == "--minutes") settings.minutes = value;
+        else if (name == "--senders") settings.senders = value;
+        else if (name == "--seconds") settings.seconds = value;
+        else return false;
+    }
+    return argc % 2 == 1 && !settings.ports.empty();
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
+}
+
+// One game per ticket, as bodies ready to send.
+std::vector<std::string> prepareRuns(const Settings& settings) {
+    std::vector<std::string> bodies;
+    for (int n = 0; n < settings.games; ++n) {
+        httplib::Client client("127.0.0.1", settings.ports[std::size_t(n) % settings.ports.size()]);
+        auto answer = client.Post("/api/v1/tickets");
+        if (!answer || answer->status != 201) {
+            std::fprintf(stderr, "load: no ticket (%d)\n", answer ? answer->status : -1);
+            break;
+        }
+        json ticket = json::parse(answer->body);
+        GamePlan plan{n, settings.minutes * 60 * 50, true};
+        std::string replay = recordGame(ticket["seed"].get<std::uint32_t>(), plan);
+        bodies.push_back(json{{"ticket", ticket["ticket"]}, {"name", "LOAD " + std::to_string(n)},
+                              {"playerKey", "load-tool-player-" + std::to_string(n) + "-0123456789"},
+                              {"replay", base64Encode(replay)}}
+                             .dump());
+    }
+    return bodies;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (!parse(argc, argv, settings)) {
+        std::fputs("usage: plinx-scoreboard-load --port P [--port P2] [--games N] [--minutes M] [--senders S] "
+                   "[--seconds T]\n", stderr);
+        return 2;
+    }
+    auto preparing = Clock::now();
+    std::vector<std::string> bodies = prepareRuns(settings);
+    std::fprintf(stderr, "load: %zu games of %d minutes recorded in %.1f s (%zu bytes of body each on average)\n",
+                 bodies.size(), settings.minutes,
+                 std::chrono::duration<double>(Clock::now() - preparing).count(),
+                 bodies.empty() ? 0 : [&] { std::size_t s = 0; for (auto& b : bodies) s += b.size(); return s / bodies.size(); }());
+
+    std::atomic<std::size_t> next = 0;
+    std::mutex resultsMutex;
+    std::vector<double> latenciesMs;
+    std::map<int, int> statuses;
+    auto started = Clock::now();
+    auto deadline = started + std::chrono::seconds(settings.seconds);
+    std::vector<std::thread> senders;
+    for (int s = 0; s < settings.senders; ++s) {
+        senders.emplace_back([&, s] {
+            httplib::Client client("127.0.0.1", settings.ports[std::size_t(s) % settings.ports.size()]);
+            client.set_read_timeout(60, 0);
+            client.set_keep_alive(true);
+            for (std::size_t n; (n = next++) < bodies.size() && Clock::now() < deadline;) {
+                auto sent = Clock::now();
+                auto answer = client.Post("/api/v1/runs", bodies[n], "application/json");
+                double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+                std::lock_guard lock(resultsMutex);
+                statuses[answer ? answer->status : -1]++;
+                if (answer && answer->status == 201) latenciesMs.push_back(ms);
+            }
+        });
+    }
+    for (std::thread& sender : senders) sender.join();
+    double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+    std::printf("submissions: %zu verified and stored in %.2f s: %.1f per second; latency p50 %.0f ms, p99 %.0f ms\n",
+                latenciesMs.size(), seconds, double(latenciesMs.size()) / seconds, percentile(latenciesMs, 0.5),
+                percentile(latenciesMs, 0.99));
+    std::printf("answers:");
+    for (auto [status, count] : statuses) std::printf(" %d x%d", status, count);
+    std::printf("\n");
+    return latenciesMs.empty() ? 1 : 0;
+}
