@@ -1,9 +1,16 @@
 # Installing the world board's server, and its own Debian package, plinx-scoreboard, made by the same CPack
 # run as the game's (scripts/package). Included from cmake/install.cmake before CPack.
 
-set(PLINX_SYSTEMD_UNITDIR "/lib/systemd/system" CACHE PATH "Where the server's systemd unit goes")
+set(PLINX_SYSTEMD_UNITDIR "lib/systemd/system" CACHE STRING "Where the server's systemd unit goes, under the prefix")
 set(PLINX_SCOREBOARD_PROGRAM_PATH "${CMAKE_INSTALL_FULL_BINDIR}/plinx-scoreboard")
 configure_file(desktop/plinx-scoreboard.service.in "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.service" @ONLY)
+configure_file(desktop/plinx-scoreboard.1.in "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.1" @ONLY)
+add_custom_command(
+  OUTPUT "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.1.gz"
+  COMMAND ${GZIP_PROGRAM} -9 -n -f -k "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.1"
+  DEPENDS "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.1"
+  VERBATIM)
+add_custom_target(plinx-scoreboard-manual ALL DEPENDS "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.1.gz")
 
 # The server's files are their own component, so the game's package leaves them out.
 install(TARGETS plinx-scoreboard RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT scoreboard)
@@ -12,8 +19,10 @@ install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.com
         COMPONENT scoreboard)
 install(FILES "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.service" DESTINATION "${PLINX_SYSTEMD_UNITDIR}"
         COMPONENT scoreboard)
-install(FILES desktop/copyright docs/scoreboard.md DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/plinx-scoreboard"
+install(FILES "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
         COMPONENT scoreboard)
+install(FILES desktop/copyright docs/scoreboard.md "${CMAKE_BINARY_DIR}/desktop/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/plinx-scoreboard" COMPONENT scoreboard)
 
 # cpack reads this file for each package it makes; PLINX_PACKAGE=scoreboard in its environment makes the
 # server's package instead of the game's.
