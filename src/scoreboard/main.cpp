@@ -22,6 +22,7 @@ namespace {
 constexpr auto VERIFY_TIME_LIMIT = std::chrono::seconds(20);
 // How often spent tickets that have expired are forgotten.
 constexpr int TIDY_SECONDS = 3600;
+constexpr int LISTEN_ATTEMPTS = 30;
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "plinx-scoreboard: %s\n", message.c_str());
@@ -41,6 +42,16 @@ std::string thisProgram() {
     char path[PATH_MAX];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
     return length > 0 ? std::string(path, std::size_t(length)) : "";
+}
+
+// A server started again right after a crash may find its port held for a moment by the old server's
+// verifier processes as they end; it tries for a few seconds.
+int listenOn(HttpServer& server, const std::string& host, int port) {
+    for (int attempt = 0;; ++attempt) {
+        int bound = server.bindTo(host, port);
+        if (bound > 0 || attempt == LISTEN_ATTEMPTS) return bound;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 // The stop signals are taken by the main thread alone, which waits for them.
@@ -74,7 +85,7 @@ int serve(const ServerOptions& options) {
         return fail("cannot serve the folder " + options.siteFolder);
     }
     server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
-    int port = server.bindTo(options.host, options.port);
+    int port = listenOn(server, options.host, options.port);
     if (port < 0) return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
     std::fprintf(stderr, "plinx-scoreboard: listening on http://%s:%d/ (%s)\n", options.host.c_str(), port,
                  storage.engine() == Engine::Sqlite ? "SQLite" : "PostgreSQL");

@@ -87,6 +87,8 @@ void PostgresConnection::connect() {
     const char* values[] = {CONNECT_TIMEOUT_SECONDS, "plinx-scoreboard", connectionString_.c_str(), nullptr};
     PQfinish(connection_);
     connection_ = PQconnectdbParams(keywords, values, 1);
+    // The server's notices (a table that exists already, say) are no news to anyone.
+    PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
     prepared_.fill(false);
     broken_ = PQstatus(connection_) != CONNECTION_OK;
     if (broken_) fail("cannot connect to PostgreSQL");

@@ -71,15 +71,19 @@ Verdict refused(const std::string& why) {
 }
 
 // In the child, between fork and exec: only calls that are safe there.
-[[noreturn]] void becomeVerifier(const std::string& program, int input, int output) {
+[[noreturn]] void becomeVerifier(const std::string& program, pid_t server, int input, int output) {
+    // Ends with the thread that started it, the server included: no verifier outlives its server (and
+    // one whose server ended before this line ends at once).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != server) ::_exit(1);
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
-    // Ends with the thread that started it, the server included: no verifier outlives its server.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);  // the server blocks its stop signals in every thread
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (::close_range(3, ~0U, 0) != 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
     char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(VERIFIER_PROCESS_ARGUMENT),
                                nullptr};
     ::execv(program.c_str(), arguments);
@@ -100,8 +104,9 @@ bool ProcessVerifier::start() {
         ::close(request[1]);
         return false;
     }
+    pid_t server = ::getpid();
     child_ = ::fork();
-    if (child_ == 0) becomeVerifier(program_, request[0], answer[1]);
+    if (child_ == 0) becomeVerifier(program_, server, request[0], answer[1]);
     ::close(request[0]);
     ::close(answer[1]);
     toChild_ = request[1];

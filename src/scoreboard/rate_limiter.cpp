@@ -15,8 +15,10 @@ bool RateLimiter::allow(const std::string& address, std::int64_t nowMs, int& ret
     double perMs = limit_.perMinute / 60000.0;
     auto [entry, isNew] = buckets_.try_emplace(address, Bucket{double(limit_.burst), nowMs});
     Bucket& bucket = entry->second;
-    bucket.tokens = std::min(double(limit_.burst), bucket.tokens + double(nowMs - bucket.updatedMs) * perMs);
-    bucket.updatedMs = nowMs;
+    // A clock set back (the system's wall clock may be) refills nothing and takes nothing away.
+    std::int64_t elapsedMs = std::max<std::int64_t>(0, nowMs - bucket.updatedMs);
+    bucket.tokens = std::min(double(limit_.burst), bucket.tokens + double(elapsedMs) * perMs);
+    bucket.updatedMs = std::max(bucket.updatedMs, nowMs);
     if (bucket.tokens >= 1) {
         bucket.tokens -= 1;
         return true;

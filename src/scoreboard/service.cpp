@@ -282,6 +282,6 @@ void ScoreboardService::sendReplay(const httplib::Request& request, httplib::Res
     auto replay = storage_.replay(id);
     if (!replay) return sendError(response, {404, "not-found", "There is no run of this number."});
     response.status = 200;
-    response.set_header("Content-Disposition", "attachment; filename=\"plinx-run-" + std::to_string(id) + ".plxr\"");
+    response.set_header("Content-Disposition", "attachment; filename=\"plinx-run-" + std::to_string(id) + ".plr\"");
     response.set_content(*replay, "application/octet-stream");
 }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "recorded_games.h"
+#include "ticket_games.h"
 #include "replay/replay_format.h"
 #include "scoreboard/encoding.h"
 #include "scoreboard/http_server.h"
@@ -102,7 +102,9 @@ protected:
 
 TEST_P(ApiTest, ARecordedGameWithItsTicketIsRankedWithTheVerifiersScore) {
     GivenTicket given = ticket();
-    std::string replay = recordGame(given.seed, GamePlan{1, 600});
+    ScriptedPlayer hunter;  // walks to the eggs and bonuses around the baddies
+    hunter.escapeAtFrame = 1500;
+    std::string replay = ticketGame(given.seed, hunter);
     Replay recorded;
     ASSERT_TRUE(decodeReplay(replay, recorded).ok());
 
@@ -131,7 +133,7 @@ TEST_P(ApiTest, ARecordedGameWithItsTicketIsRankedWithTheVerifiersScore) {
 
 TEST_P(ApiTest, EveryCheatAndMistakeIsRefusedWithItsErrorAndStoresNothing) {
     GivenTicket given = ticket();
-    std::string honest = recordGame(given.seed, GamePlan{2, 500});
+    std::string honest = ticketGame(given.seed, shortGame(2));
     struct Case {
         const char* what;
         std::function<httplib::Result()> send;
@@ -142,8 +144,10 @@ TEST_P(ApiTest, EveryCheatAndMistakeIsRefusedWithItsErrorAndStoresNothing) {
         {"a replay edited to score more",
          [&] { return submit(runBody(given, edited(honest, [](Replay& r) { r.result.score += 1000; }))); }, 422,
          "replay-refused"},
-        {"a replay of another seed",
-         [&] { return submit(runBody(given, recordGame(given.seed + 1, GamePlan{2, 500}))); }, 422, "wrong-seed"},
+        {"a replay of another seed (a game of the game's own tests)",
+         [&] { return submit(runBody(given, fixtureGame("clears-level-1.plr"))); }, 422, "wrong-seed"},
+        {"the same game played from the next seed",
+         [&] { return submit(runBody(given, ticketGame(given.seed + 1, shortGame(2)))); }, 422, "wrong-seed"},
         {"a 10 ms clock step",
          [&] { return submit(runBody(given, edited(honest, [](Replay& r) { r.steps.front().advance = 10; }))); },
          422, "replay-refused"},
@@ -178,12 +182,12 @@ TEST_P(ApiTest, EveryCheatAndMistakeIsRefusedWithItsErrorAndStoresNothing) {
     }
     // The ticket is still unspent after all that; now a second game on it after the first is refused.
     ASSERT_EQ(submit(runBody(given, honest)).value().status, 201);
-    expectRefused(submit(runBody(given, recordGame(given.seed, GamePlan{3, 400}))), 409, "ticket-used", 1);
+    expectRefused(submit(runBody(given, ticketGame(given.seed, shortGame(3)))), 409, "ticket-used", 1);
 }
 
 TEST_P(ApiTest, TheSameRunSentTwiceIsOneEntry) {
     GivenTicket given = ticket();
-    std::string replay = recordGame(given.seed, GamePlan{4, 400});
+    std::string replay = ticketGame(given.seed, shortGame(4));
     auto first = submit(runBody(given, replay));
     auto again = submit(runBody(given, replay));
     ASSERT_EQ(first->status, 201) << first->body;
@@ -195,7 +199,7 @@ TEST_P(ApiTest, TheSameRunSentTwiceIsOneEntry) {
 TEST_P(ApiTest, APlayerDeletesTheirOwnRunsAndNothingElse) {
     auto play = [&](const std::string& key, int variant) {
         GivenTicket given = ticket();
-        auto answer = submit(runBody(given, recordGame(given.seed, GamePlan{variant, 300 + 50 * variant}), key));
+        auto answer = submit(runBody(given, ticketGame(given.seed, shortGame(variant)), key));
         EXPECT_EQ(answer->status, 201) << answer->body;
         return json::parse(answer->body)["id"].get<std::int64_t>();
     };

@@ -1,6 +1,9 @@
 // Faults, against the real plinx-scoreboard program: killed with SIGKILL at random moments during a stream
 // of submissions, its database stopped and started again, and two servers on one PostgreSQL database.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "recorded_games.h"
+#include "ticket_games.h"
 #include "scoreboard/encoding.h"
 #include "scoreboard_test_support.h"
 
@@ -20,11 +23,17 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
+// A port that nothing listens on now: the system picks it for a socket bound to port 0.
 int freePort() {
-    httplib::Server probe;
-    int port = probe.bind_to_any_port("127.0.0.1");
-    probe.stop();
-    return port;
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return ntohs(address.sin_port);
 }
 
 // The server program, started with its own data folder and the given database, on a free port.
@@ -80,7 +89,7 @@ json playedRun(httplib::Client& client, int player) {
     auto answer = client.Post("/api/v1/tickets");
     if (!answer || answer->status != 201) return {};
     json ticket = json::parse(answer->body);
-    std::string replay = recordGame(ticket["seed"].get<std::uint32_t>(), GamePlan{player, 200 + player % 50});
+    std::string replay = ticketGame(ticket["seed"].get<std::uint32_t>(), shortGame(player));
     return {{"ticket", ticket["ticket"]}, {"name", "P" + std::to_string(player)},
             {"playerKey", "fault-test-player-key-" + std::to_string(player)}, {"replay", base64Encode(replay)}};
 }
@@ -89,7 +98,8 @@ std::map<std::int64_t, int> boardCounts(httplib::Client& client) {
     std::map<std::int64_t, int> counts;
     auto answer = client.Get("/api/v1/boards/all-time");
     if (!answer || answer->status != 200) return counts;
-    for (const json& run : json::parse(answer->body)["runs"]) counts[run["id"].get<std::int64_t>()]++;
+    json board = json::parse(answer->body);
+    for (const json& run : board["runs"]) counts[run["id"].get<std::int64_t>()]++;
     return counts;
 }
 

@@ -27,6 +27,12 @@ TEST(RateLimits, AnAddressGetsItsBurstThenWaitsForTheRefill) {
     EXPECT_TRUE(limiter.allow("10.0.0.2", 0, retryAfter));  // another address has its own bucket
     EXPECT_TRUE(limiter.allow("10.0.0.1", 1000, retryAfter));
     EXPECT_FALSE(limiter.allow("10.0.0.1", 1000, retryAfter));
+
+    // The wall clock set forward and back again gives a full bucket once, not a debt.
+    EXPECT_TRUE(limiter.allow("10.0.0.3", 3'600'000, retryAfter));
+    EXPECT_TRUE(limiter.allow("10.0.0.3", 1000, retryAfter));
+    EXPECT_TRUE(limiter.allow("10.0.0.3", 1000, retryAfter));
+    EXPECT_FALSE(limiter.allow("10.0.0.3", 1000, retryAfter));
 }
 
 TEST(BoardTime, AWeekStartsOnMondayAtMidnightUtc) {

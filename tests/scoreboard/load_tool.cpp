@@ -1,7 +1,7 @@
 // plinx-scoreboard-load: sends verified submissions to running board servers on loopback and reports their
-// rate and latency. It fetches tickets, plays a real game on each (a scripted player hides in a pocket of
-// cracks until the game's length is up), then sends them all from several connections at once. Bounded:
-// a given number of games and a time limit.
+// rate and latency. It fetches tickets, plays a real game on each (the tests' scripted player hunts eggs
+// around the baddies until the game's length is up or its lives are gone), then sends them all from
+// several connections at once. Bounded: a given number of games and a time limit.
 //
 //   plinx-scoreboard-load --port P [--port P2 ...] [--games 200] [--minutes 5] [--senders 16] [--seconds 120]
 #include <httplib.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "recorded_games.h"
+#include "ticket_games.h"
 #include "scoreboard/encoding.h"
 
 namespace {
@@ -64,8 +64,9 @@ std::vector<std::string> prepareRuns(const Settings& settings) {
             break;
         }
         json ticket = json::parse(answer->body);
-        GamePlan plan{n, settings.minutes * 60 * 50, true};
-        std::string replay = recordGame(ticket["seed"].get<std::uint32_t>(), plan);
+        ScriptedPlayer hunter;
+        hunter.escapeAtFrame = settings.minutes * 60 * 50;
+        std::string replay = ticketGame(ticket["seed"].get<std::uint32_t>(), hunter);
         bodies.push_back(json{{"ticket", ticket["ticket"]}, {"name", "LOAD " + std::to_string(n)},
                               {"playerKey", "load-tool-player-" + std::to_string(n) + "-0123456789"},
                               {"replay", base64Encode(replay)}}
