@@ -5,7 +5,7 @@
 #
 # The platform folders come from PLINX_PLATFORM_FOLDERS, set once per build by the root CMakeLists.txt
 # (or cmake/web.cmake). Every .cpp in a chosen folder goes in; nothing is left out by name.
-set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore platform/headless)
+set(PLINX_PORTABLE_FOLDERS engine shell playfield actors hiscore replay platform/headless)
 
 function(plinx_add_core name)
   cmake_parse_arguments(CORE "" "" "OPTIONS" ${ARGN})

@@ -16,7 +16,11 @@ void Backend::writeLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-void useBackend(Backend* backend) { installed = backend; }
+Backend* useBackend(Backend* backend) {
+    Backend* before = installed;
+    installed = backend;
+    return before;
+}
 Backend& backend() { return *installed; }
 void pumpEvents() { installed->pumpEvents(); }
 

@@ -21,8 +21,13 @@ public:
     virtual void soundStarted(const Sound&) {}
     // The game's files on disk changed; a backend whose files do not outlast the page keeps them now.
     virtual void filesChanged() {}
+    // A game begins (before anything of it happens) and its course is over (before the game-over screen):
+    // a recording layer keeps what lies between.
+    virtual void gameStarted() {}
+    virtual void gameEnded() {}
 };
 
-void useBackend(Backend* backend);
+// Installs a backend; returns the one installed before.
+Backend* useBackend(Backend* backend);
 Backend& backend();
 void pumpEvents();

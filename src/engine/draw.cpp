@@ -25,6 +25,7 @@ namespace {
 DrawState current;
 Canvas frameBeingDrawn;
 std::vector<DrawCall>* drawLog = nullptr;
+bool drawingSkipped = false;
 
 // A range of pixel columns or rows, [begin, end).
 struct PixelRange {
@@ -296,6 +297,7 @@ void resetDrawState() { current = DrawState{}; }
 // ---- drawing ---------------------------------------------------------------------------------
 
 void drawImage(const Image& image, double x, double y, int frame) {
+    if (drawingSkipped) return;
     x += current.originX;
     y += current.originY;
     record(DrawCall::IMAGE, image.name, frame, x, y, image.frameWidth * current.scaleX,
@@ -314,6 +316,7 @@ void drawImage(const Image& image, double x, double y, int frame) {
 }
 
 void drawRect(double x, double y, double width, double height) {
+    if (drawingSkipped) return;
     x += current.originX;
     y += current.originY;
     record(DrawCall::RECT, "", 0, x, y, width * current.scaleX, height * current.scaleY);
@@ -328,6 +331,7 @@ void drawRect(double x, double y, double width, double height) {
 }
 
 void drawText(double x, double y, const std::string& text) {
+    if (drawingSkipped) return;
     x += current.originX;
     y += current.originY;
     record(DrawCall::TEXT, text, 0, x, y, textWidth(text) * current.scaleX, GLYPH_HEIGHT * current.scaleY);
@@ -348,7 +352,10 @@ Canvas& screen() { return frameBeingDrawn; }
 
 void flip() {
     backend().present(frameBeingDrawn);
-    frameBeingDrawn.clear();
+    if (!drawingSkipped) frameBeingDrawn.clear();
 }
+
+void skipDrawing(bool skip) { drawingSkipped = skip; }
+bool drawingIsSkipped() { return drawingSkipped; }
 
 void recordDraws(std::vector<DrawCall>* log) { drawLog = log; }

@@ -39,6 +39,11 @@ Canvas& screen();
 // Shows the frame (paced to 50 frames per second by the backend), then clears it to black.
 void flip();
 
+// While skipped, the draws and the clearing cost nothing and change no pixel: a recorded game checked
+// or run ahead with nobody watching.
+void skipDrawing(bool skip);
+bool drawingIsSkipped();
+
 // A record of every draw, for tests that check what was drawn where.
 struct DrawCall {
     enum Kind { IMAGE, RECT, TEXT } kind;

@@ -15,3 +15,11 @@ FileReadResult readRegularFile(const std::string& path, std::string& bytes, std:
 // renamed over path, the folder synced. False when anything failed; then path is unchanged and the
 // temporary file is gone.
 bool replaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// Makes the folder at path unless it is there already. False when it cannot be made, or when the name
+// is taken by anything but a folder of its own (a file, or a link that would lead elsewhere).
+bool makeFolder(const std::string& path);
+
+// Removes the file at path (a link there is removed itself, never what it leads to). False when it
+// could not be removed.
+bool removeFile(const std::string& path);

@@ -1,6 +1,9 @@
 // Key states, press counts and the typed-character queue, by Windows virtual-key code.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESCAPE = 27;
@@ -27,3 +30,18 @@ void pressKey(int key, bool isRepeat = false);  // a repeat counts for nothing b
 void releaseKey(int key);
 void releaseAllKeys();  // focus lost: no key may stay stuck down
 void typeChar(int code);  // dropped while the queue is full
+
+// One thing a backend feeds in, as a recorded game keeps it.
+struct KeyboardInput {
+    enum Kind : std::uint8_t { PRESS, REPEAT, RELEASE, RELEASE_ALL, CHARACTER };
+    Kind kind;
+    int code;  // the key, or the typed character; 0 for RELEASE_ALL
+    bool operator==(const KeyboardInput&) const = default;
+};
+// While a tap is set, what the backends feed goes to it instead of into the keyboard: a recording
+// delivers it at the game's next query, a replay keeps the viewer's keys out of the recorded game.
+void setInputTap(std::function<void(const KeyboardInput&)> tap);
+// Feeds an input into the keyboard, past the tap.
+void applyInput(const KeyboardInput& input);
+// Whether applying the input would change anything the game can read (a repeat of a held key does not).
+bool changesKeyboard(const KeyboardInput& input);

@@ -30,6 +30,9 @@ void seedRandom(std::uint32_t seed) { state = randomStateAfterSeeding(seed); }
 // One step from the zero state, the seed added, one more step.
 std::uint64_t randomStateAfterSeeding(std::uint32_t seed) { return advance(advance(0) + seed); }
 
+std::uint64_t randomState() { return state; }
+void setRandomState(std::uint64_t newState) { state = newState; }
+
 int rnd(int a, int b) {
     if (a > b) {
         int swap = a;

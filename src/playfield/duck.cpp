@@ -55,11 +55,19 @@ void runBusyFrame() {
     if (game.stepTimer == LANDING_FRAME) land();
 }
 
-// Left or right wins over up or down; opposite keys cancel each other.
+// Left or right wins over up or down; opposite keys cancel each other. The keys are read one by one in
+// a fixed order: each read handles the events that came meanwhile, and a recorded game must see them at
+// the same read on every build.
 void readDirection() {
-    game.stepDX = keyValue(KEY_RIGHT) - keyValue(KEY_LEFT);
+    int right = keyValue(KEY_RIGHT);
+    int left = keyValue(KEY_LEFT);
+    game.stepDX = right - left;
     game.stepDY = 0;
-    if (game.stepDX == 0) game.stepDY = keyValue(KEY_DOWN) - keyValue(KEY_UP);
+    if (game.stepDX == 0) {
+        int down = keyValue(KEY_DOWN);
+        int up = keyValue(KEY_UP);
+        game.stepDY = down - up;
+    }
 }
 
 void shiftRow(int row, int dx) {

@@ -70,14 +70,26 @@ void drawCell(int x, int y) {
         setBody();
         drawImage(game.imgCells, left, top, code);
     }
-    if (isEgg(code)) game.eggsLeft += 1;
 }
 
-// The cells right of and below a cell are drawn first, so its shadow falls over them.
+// The cells right of and below a cell are drawn first, so its shadow falls over them. Unseen (a recorded
+// game checked), only what the last cell leaves behind matters: the body's colour and alpha.
 void drawCells() {
+    if (drawingIsSkipped()) {
+        setBody();
+        return;
+    }
     for (int x = FIELD_COLUMNS; x >= 1; --x) {
         for (int y = FIELD_ROWS; y >= 1; --y) drawCell(x, y);
     }
+}
+
+int countEggs() {
+    int eggs = 0;
+    for (int x = 1; x <= FIELD_COLUMNS; ++x) {
+        for (int y = 1; y <= FIELD_ROWS; ++y) eggs += isEgg(game.grid[x][y]) ? 1 : 0;
+    }
+    return eggs;
 }
 
 const Image& duckImage() {
@@ -141,7 +153,7 @@ void drawLifeIcons() {
 }  // namespace
 
 void drawField() {
-    game.eggsLeft = 0;
+    game.eggsLeft = countEggs();
     if (game.freezeFrames > 0) game.freezeFrames -= 1;
     if (game.invulnFrames > 0) game.invulnFrames -= 1;
     drawCells();

@@ -8,6 +8,7 @@
 #include "actors/baddies.h"
 #include "actors/bonuses.h"
 #include "hiscore/game_over.h"
+#include "engine/backend.h"
 #include "engine/clock.h"
 #include "engine/draw.h"
 #include "engine/keyboard.h"
@@ -132,7 +133,7 @@ void setUpLevel() {
     game.deathFrames = 0;
 }
 
-void playGame() {
+void playLevels() {
     flushKeys();
     game.score = 0;
     game.lives = START_LIVES;
@@ -145,5 +146,11 @@ void playGame() {
         endLevel();
         if (game.lives <= 0) break;
     }
+}
+
+void playGame() {
+    backend().gameStarted();
+    playLevels();
+    backend().gameEnded();
     gameOver();
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <string>
 
@@ -31,6 +32,8 @@ const std::string HIGH_SCORES_TITLE = "** HIGH SCORES **";
 const std::string TITLE_CREDIT_FIRST = "Plinx: walk the duck over every egg, shift rows with Control.";
 const std::string TITLE_CREDIT_SECOND = "Made by the Plinx team. Free to copy, free to play.";
 const std::string PLAY_PROMPT = "Press left or right CONTROL key to play.";
+
+std::function<void()> watchBestGame;
 
 double sinDegrees(double degrees) { return std::sin(degrees * std::numbers::pi / 180.0); }
 
@@ -132,8 +135,10 @@ void drawTitleFrame() {
     drawBottomLine();
 }
 
-// Every visit of the title screen gets its own dim floor tint.
+// Every visit of the title screen gets its own dim floor tint. An R typed in the name of the game just
+// over asks for nothing.
 void startTitleVisit() {
+    keyHit(KEY_WATCH);
     game.startRequested = 0;
     game.floorRed = rnd(TITLE_TINT_LOW, TITLE_TINT_HIGH);
     game.floorGreen = rnd(TITLE_TINT_LOW, TITLE_TINT_HIGH);
@@ -151,11 +156,18 @@ void playIntro() {
     flushKeys();
 }
 
+void setWatchBestGame(std::function<void()> watch) { watchBestGame = std::move(watch); }
+
 void runTitleScreen() {
     for (;;) {
         startTitleVisit();
         while (game.startRequested == 0) {
             if (keyHit(KEY_ESCAPE)) return;
+            // A watched game leaves its own floor tint and random state behind: the visit starts afresh.
+            if (keyHit(KEY_WATCH) && watchBestGame) {
+                watchBestGame();
+                startTitleVisit();
+            }
             drawTitleFrame();
             flip();
             // A Control key held through a whole frame starts the game after that frame is shown.

@@ -1,6 +1,6 @@
 #!/bin/bash
-# plinx.exe under Wine in a private X server: a start with no DISPLAY inside Windows still opens the
-# window; the whole cycle (title, a game, Escape, a game that earns a place, name entry, the table saved
+# plinx.exe under Wine in a private X server: the recorded games of the tests verify to the same results
+# as on Linux; a start with no DISPLAY inside Windows still opens the window; the whole cycle (title, a game, Escape, a game that earns a place, name entry, the table saved
 # over the old one byte for byte); a start where no window can be opened shows the error in a message box.
 # $1 is plinx.exe, in its build folder (the table cipher's key is read from the CMake cache there).
 . "$(dirname "$0")/../e2e/xvfb_session.bash"
@@ -13,6 +13,14 @@ wineserver -w
 
 # Wine keeps a server between programs; a window of the last one must be gone before the next starts.
 wine_settled() { wineserver -w; }
+
+# Recorded games prove the same results on Windows as everywhere else (no window needed).
+REPLAYS="$(cd "$(dirname "$0")/../replays" && pwd)"
+while read -r file expected; do
+    got="$("$WINE_RUN" "$GAME" --verify "$REPLAYS/$file" 2>"$WORK/stderr" | tr -d '\r')"
+    [ "$got" = "$expected" ] || fail "plinx.exe --verify $file gives '$got', expected '$expected': $(cat "$WORK/stderr")"
+done < <(grep -v '^#' "$REPLAYS/verified.txt")
+wine_settled
 
 # A player's double-click: plinx.exe in its own folder, started there. Windows has no DISPLAY variable;
 # the command interpreter removes the one Wine copies in from the Unix side.

@@ -334,9 +334,13 @@ class Game:
         return os.path.join(self.directory, f"{stream}-{self.tag}")
 
     def start(self):
+        self.start_with([])
+
+    def start_with(self, arguments):
         environment = dict(os.environ, SDL_AUDIODRIVER="dummy")
         with open(self.path("stdout"), "wb") as out, open(self.path("stderr"), "wb") as err:
-            self.process = subprocess.Popen([self.binary], cwd=self.directory, env=environment, stdout=out, stderr=err)
+            self.process = subprocess.Popen([self.binary, *arguments], cwd=self.directory, env=environment,
+                                            stdout=out, stderr=err)
         try:
             found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Plinx$"],
                                    capture_output=True, text=True, timeout=20).stdout.split()
@@ -642,6 +646,120 @@ def full_cycle(binary, work):
     game.expect_exit(0)
 
 
+# ---------------------------------------------------------------- recorded games
+
+FONT = os.path.join(ASSETS, "font.txt")
+GAME_OVER_DIGITS_X, GAME_OVER_DIGITS_Y, GAME_OVER_SCALE = 16 + 13 * 32, 300, 4  # "Final Score: " then six digits
+
+
+def glyphs():
+    """The font's glyphs by character, each as 16 rows of 8 booleans."""
+    found, code, rows = {}, None, []
+    with open(FONT, encoding="ascii") as file:
+        for line in file:
+            line = line.rstrip("\n")
+            if line.startswith("@"):
+                code, rows = int(line[1:]), []
+            elif code is not None and line and line[0] in ".#":
+                rows.append([cell == "#" for cell in line.replace(" ", "")])
+                if len(rows) == 16:
+                    for k in range(len(rows[0]) // 8):
+                        found[chr(code + k)] = [row[8 * k:8 * k + 8] for row in rows]
+    return found
+
+
+def game_over_score(screen):
+    """The six digits of the game-over screen's "Final Score", read through the font's glyphs."""
+    digits = {c: g for c, g in glyphs().items() if c.isdigit()}
+    ink = screen.mask(YELLOW)
+    text = ""
+    for k in range(6):
+        left = GAME_OVER_DIGITS_X + 8 * GAME_OVER_SCALE * k
+        seen = [[bool(ink[GAME_OVER_DIGITS_Y + GAME_OVER_SCALE * r + 2, left + GAME_OVER_SCALE * c + 2])
+                 for c in range(8)] for r in range(16)]
+        matches = [d for d, glyph in digits.items() if glyph == seen]
+        if len(matches) != 1:
+            raise Failure(f"digit {k + 1} of the game-over score matches no digit of the font")
+        text += matches[0]
+    return int(text)
+
+
+def shots_until(done, seconds, message):
+    """Screenshots one after another, until done(screen) is true of one: those before it, and that one."""
+    shots, end = [], time.monotonic() + seconds
+    while True:
+        screen = Screen()
+        if done(screen):
+            return shots, screen
+        if time.monotonic() > end:
+            raise Failure(message)
+        shots.append(screen.pixels)
+
+
+def same_frame(live, watched):
+    """Whether a watched screenshot equals a live one of the field pixel for pixel."""
+    seen = {shot.tobytes() for shot in live if Screen(shot).field_in_place()}
+    matches = sum(shot.tobytes() in seen for shot in watched)
+    print(f"{matches} of {len(watched)} watched frames are among {len(seen)} live frames of the field")
+    return matches > 0
+
+
+def recorded_game(binary, work):
+    """A game played with keys is recorded in replays/; --verify gives the score of the game-over screen;
+    --replay shows the very frames of the death; the title's R plays the table's recorded game."""
+    key = cipher_key(binary)
+    game = Game(binary, work, "1")
+    games.append(game)
+    intro_then_title(game)
+    second_game(game)  # until the duck has an egg
+    tap("Escape")
+    dying, over = shots_until(Screen.game_over, 20, "Escape did not lead to the game-over screen")
+    shown = game_over_score(over)
+    if shown <= 0:
+        raise Failure(f"the game-over screen shows {shown}, but the duck had an egg")
+    wait_for(Screen.title_panel, 15, "the title did not return after the game-over screen")
+    tap("Escape")
+    game.expect_exit(0)
+
+    folder = os.path.join(work, "replays")
+    recorded = sorted(name for name in os.listdir(folder) if name.endswith(".plr"))
+    if len(recorded) != 1 or "index.txt" not in os.listdir(folder):
+        raise Failure(f"replays/ holds {sorted(os.listdir(folder))}, expected one game and the index")
+    path = os.path.join(folder, recorded[0])
+
+    verified = subprocess.run([binary, "--verify", path], capture_output=True, text=True, timeout=30)
+    match = re.fullmatch(r'\{"score": ([0-9]+), "level": 1, "frames": ([0-9]+), .*\}\n', verified.stdout)
+    if verified.returncode != 0 or not match:
+        raise Failure(f"--verify exited {verified.returncode}: {verified.stdout!r} {verified.stderr!r}")
+    if int(match[1]) != shown:
+        raise Failure(f"--verify gives score {match[1]}, the game-over screen showed {shown}")
+
+    # The recording in the window: one of its frames of the death is one of the live game's.
+    watch = Game(binary, work, "replay")
+    games.append(watch)
+    watch.start_with(["--replay", path])
+    watched, _ = shots_until(lambda s: watch.process.poll() is not None, 120, "--replay did not end")
+    watch.expect_exit(0)
+    if not same_frame(dying, watched):
+        raise Failure(f"none of {len(watched)} frames of --replay equals one of {len(dying)} live frames of the death")
+
+    # The title's R: a table whose best row is linked to the recorded game plays it.
+    entry = plain_entry("E2E REPLAY", shown)
+    write_table(key, os.path.join(work, HISCORE_FILE), [entry] + [plain_entry("ZERO", 0)] * (ENTRIES - 1))
+    with open(os.path.join(folder, "index.txt"), "w", encoding="ascii") as file:
+        file.write(f"{recorded[0]} {entry.encode('ascii').hex()}\n")
+    game = Game(binary, work, "2")
+    games.append(game)
+    intro_then_title(game)
+    tap("r")
+    wait_for(lambda s: not s.title_panel(), 10, "R on the title did not play the table's recorded game")
+    watched, _ = shots_until(Screen.title_panel, 120, "the title did not return after the watched game")
+    if not same_frame(dying, watched):
+        raise Failure(f"none of {len(watched)} frames watched from the title equals one of the live death's")
+    tap("Escape")
+    game.expect_exit(0)
+
+
 # ---------------------------------------------------------------- names planted in a shared folder
 
 VICTIM_BYTES = b"precious data of the user\n"
@@ -844,7 +962,7 @@ games = []
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=["full-cycle", "planted-names"])
+    parser.add_argument("scenario", choices=["full-cycle", "planted-names", "recorded-game"])
     parser.add_argument("game", help="the game binary")
     parser.add_argument("work", help="an empty directory to run the game in")
     parser.add_argument("--keep", help="a directory to keep the last screenshot in when a check fails")
@@ -852,7 +970,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     started = time.monotonic()
     try:
-        scenario = full_cycle if args.scenario == "full-cycle" else planted_names
+        scenario = {"full-cycle": full_cycle, "planted-names": planted_names, "recorded-game": recorded_game}[args.scenario]
         scenario(os.path.abspath(args.game), args.work)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)

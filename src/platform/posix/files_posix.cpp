@@ -118,3 +118,12 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
     syncFolder(folderOf(path));
     return true;
 }
+
+bool makeFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -119,3 +119,14 @@ bool replaceFileAtomically(const std::string& path, const std::string& bytes) {
     DeleteFileW(temporary.c_str());
     return false;
 }
+
+bool makeFolder(const std::string& path) {
+    const std::wstring folder = widePath(path);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(widePath(path).c_str()) != 0; }
