@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ticket_games.h"
+#include "replay/replay_format.h"
 #include "scoreboard/encoding.h"
 
 namespace {
@@ -53,8 +54,8 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, std::size_t(share * double(values.size())))];
 }
 
-// One game per ticket, as bodies ready to send.
-std::vector<std::string> prepareRuns(const Settings& settings) {
+// One game per ticket, as bodies ready to send; frames gets each game's length.
+std::vector<std::string> prepareRuns(const Settings& settings, std::vector<double>& frames) {
     std::vector<std::string> bodies;
     for (int n = 0; n < settings.games; ++n) {
         httplib::Client client("127.0.0.1", settings.ports[std::size_t(n) % settings.ports.size()]);
@@ -67,6 +68,9 @@ std::vector<std::string> prepareRuns(const Settings& settings) {
         ScriptedPlayer hunter;
         hunter.escapeAtFrame = settings.minutes * 60 * 50;
         std::string replay = ticketGame(ticket["seed"].get<std::uint32_t>(), hunter);
+        Replay decoded;
+        decodeReplay(replay, decoded);
+        frames.push_back(double(decoded.frameCount()));
         bodies.push_back(json{{"ticket", ticket["ticket"]}, {"name", "LOAD " + std::to_string(n)},
                               {"playerKey", "load-tool-player-" + std::to_string(n) + "-0123456789"},
                               {"replay", base64Encode(replay)}}
@@ -84,11 +88,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto preparing = Clock::now();
-    std::vector<std::string> bodies = prepareRuns(settings);
-    std::fprintf(stderr, "load: %zu games of %d minutes recorded in %.1f s (%zu bytes of body each on average)\n",
-                 bodies.size(), settings.minutes,
-                 std::chrono::duration<double>(Clock::now() - preparing).count(),
-                 bodies.empty() ? 0 : [&] { std::size_t s = 0; for (auto& b : bodies) s += b.size(); return s / bodies.size(); }());
+    std::vector<double> frames;
+    std::vector<std::string> bodies = prepareRuns(settings, frames);
+    std::size_t bodyBytes = 0;
+    for (const std::string& body : bodies) bodyBytes += body.size();
+    std::printf("games: %zu recorded in %.1f s; frames min %.0f, median %.0f (%.1f minutes at 50 per second); "
+                "%zu bytes of body on average\n",
+                bodies.size(), std::chrono::duration<double>(Clock::now() - preparing).count(), percentile(frames, 0),
+                percentile(frames, 0.5), percentile(frames, 0.5) / 3000, bodies.empty() ? 0 : bodyBytes / bodies.size());
 
     std::atomic<std::size_t> next = 0;
     std::mutex resultsMutex;
