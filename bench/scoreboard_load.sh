@@ -16,9 +16,10 @@ read_seconds="${PLINX_LOAD_READ_SECONDS:-10}"
 
 scratch="$(mktemp -d)"
 pids=""
+pg_folder=""
 cleanup() {
     for pid in $pids; do kill "$pid" 2>/dev/null || true; done
-    [ ! -f "$scratch/pg/port" ] || "$postgres" remove "$scratch/pg" || true
+    [ -z "$pg_folder" ] || [ ! -d "$pg_folder" ] || "$postgres" remove "$pg_folder" || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -55,11 +56,11 @@ read_figures() {
 
 run_case() {
     local engine="$1" servers="$2" database ports="" port
-    rm -rf "$scratch/data" "$scratch/pg"
+    rm -rf "$scratch/data"
     mkdir -p "$scratch/data"
     if [ "$engine" = postgresql ]; then
-        mkdir "$scratch/pg"
-        database="$("$postgres" start "$scratch/pg")"
+        pg_folder="$(mktemp -d)"  # its own, so the unprivileged server user can reach it
+        database="$("$postgres" start "$pg_folder")"
     else
         database="$scratch/data/board.sqlite"
     fi
@@ -73,6 +74,9 @@ run_case() {
     for port in $ports; do port_options="$port_options --port $port"; done
 
     echo "== $engine, $servers server(s)"
+    echo "   -- at 20 runs a second, as players would send them"
+    "$load" $port_options --games "$((games / 3))" --minutes 5 --senders 16 --seconds 300 --rate 20 2>&1 | sed 's/^/   /'
+    echo "   -- as fast as the servers answer (16 senders)"
     "$load" $port_options --games "$games" --minutes 5 --senders 16 --seconds 300 2>&1 | sed 's/^/   /'
     # 200 connections in all, shared between the servers.
     local connections=$((200 / servers)) n=0 readers=""
@@ -94,11 +98,14 @@ run_case() {
         wait "$pid" 2>/dev/null || true
     done
     pids=""
-    [ "$engine" != postgresql ] || "$postgres" remove "$scratch/pg"
+    if [ "$engine" = postgresql ]; then
+        "$postgres" remove "$pg_folder"
+        pg_folder=""
+    fi
 }
 
 echo "plinx-scoreboard under load on $(nproc) processors, $games games per case, ${read_seconds} s of reads"
-for engine in sqlite postgresql; do
+for engine in ${PLINX_LOAD_ENGINES:-sqlite postgresql}; do
     for servers in 1 2; do
         run_case "$engine" "$servers"
     done

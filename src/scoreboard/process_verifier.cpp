@@ -155,6 +155,10 @@ bool ProcessVerifier::receiveLine(std::string& line) {
     }
 }
 
+void ProcessVerifier::prepare() {
+    if (child_ <= 0) start();
+}
+
 Verdict ProcessVerifier::verify(const std::string& replay) {
     if (child_ <= 0 && !start()) return refused("the verifier could not be started");
     std::string line;

@@ -22,6 +22,8 @@ public:
     ProcessVerifier(const ProcessVerifier&) = delete;
     ProcessVerifier& operator=(const ProcessVerifier&) = delete;
 
+    // Starts the process now, so the first replay does not wait for it.
+    void prepare() override;
     Verdict verify(const std::string& replay) override;
 
 private:

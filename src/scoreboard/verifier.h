@@ -18,6 +18,8 @@ struct Verdict {
 class RunVerifier {
 public:
     virtual ~RunVerifier() = default;
+    // Gets ready before the first replay arrives, on the thread that will verify.
+    virtual void prepare() {}
     virtual Verdict verify(const std::string& replay) = 0;
 };
 

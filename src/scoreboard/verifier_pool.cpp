@@ -32,6 +32,7 @@ int VerifierPool::waiting() const {
 }
 
 void VerifierPool::work(RunVerifier& verifier) {
+    verifier.prepare();
     for (;;) {
         Job job;
         {

@@ -4,6 +4,9 @@
 // several connections at once. Bounded: a given number of games and a time limit.
 //
 //   plinx-scoreboard-load --port P [--port P2 ...] [--games 200] [--minutes 5] [--senders 16] [--seconds 120]
+//                         [--rate R]
+// Without --rate the senders send as fast as they are answered (the most the servers take); with it, the
+// runs go out at R a second, as players would send them, and the latency is that of such a stream.
 #include <httplib.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@ struct Settings {
     int minutes = 5;
     int senders = 16;
     int seconds = 120;
+    int rate = 0;  // runs sent a second; 0: as fast as answered
 };
 
 bool parse(int argc, char** argv, Settings& settings) {
@@ -43,6 +47,7 @@ bool parse(int argc, char** argv, Settings& settings) {
         else if (name == "--minutes") settings.minutes = value;
         else if (name == "--senders") settings.senders = value;
         else if (name == "--seconds") settings.seconds = value;
+        else if (name == "--rate") settings.rate = value;
         else return false;
     }
     return argc % 2 == 1 && !settings.ports.empty();
@@ -84,7 +89,7 @@ int main(int argc, char** argv) {
     Settings settings;
     if (!parse(argc, argv, settings)) {
         std::fputs("usage: plinx-scoreboard-load --port P [--port P2] [--games N] [--minutes M] [--senders S] "
-                   "[--seconds T]\n", stderr);
+                   "[--seconds T] [--rate R]\n", stderr);
         return 2;
     }
     auto preparing = Clock::now();
@@ -110,6 +115,7 @@ int main(int argc, char** argv) {
             client.set_read_timeout(60, 0);
             client.set_keep_alive(true);
             for (std::size_t n; (n = next++) < bodies.size() && Clock::now() < deadline;) {
+                if (settings.rate > 0) std::this_thread::sleep_until(started + n * std::chrono::seconds(1) / settings.rate);
                 auto sent = Clock::now();
                 auto answer = client.Post("/api/v1/runs", bodies[n], "application/json");
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
