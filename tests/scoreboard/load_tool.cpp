@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             client.set_read_timeout(60, 0);
             client.set_keep_alive(true);
             for (std::size_t n; (n = next++) < bodies.size() && Clock::now() < deadline;) {
-                if (settings.rate > 0) std::this_thread::sleep_until(started + n * std::chrono::seconds(1) / settings.rate);
+                if (settings.rate > 0) std::this_thread::sleep_until(started + std::chrono::milliseconds(1000) * n / settings.rate);
                 auto sent = Clock::now();
                 auto answer = client.Post("/api/v1/runs", bodies[n], "application/json");
                 double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
