@@ -232,10 +232,21 @@ std::string ScoreboardService::topRunsJson(std::int64_t sinceMs) {
         out = entry->second.json;
         return true;
     };
+    auto kept = [&](std::string& out) {
+        std::lock_guard lock(cacheMutex_);
+        auto entry = cache_.find(sinceMs);
+        if (entry == cache_.end()) return false;
+        out = entry->second.json;
+        return true;
+    };
     std::string text;
     if (fresh(text)) return text;
-    // One request reads the database while the others wait for its answer.
-    std::lock_guard refreshing(refreshMutex_);
+    // One request reads the database; the others meanwhile take the copy before it, if there is one.
+    std::unique_lock refreshing(refreshMutex_, std::try_to_lock);
+    if (!refreshing.owns_lock()) {
+        if (kept(text)) return text;
+        refreshing.lock();
+    }
     if (fresh(text)) return text;
     std::uint64_t generation;
     std::int64_t fetchedMs = now_();
