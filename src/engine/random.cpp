@@ -5,9 +5,11 @@ namespace {
 std::uint64_t state = 0x853c49e6748fea9bULL;
 constexpr std::uint64_t INCREMENT = 1442695040888963407ULL;
 
+std::uint64_t advance(std::uint64_t from) { return from * 6364136223846793005ULL + INCREMENT; }
+
 std::uint32_t next32() {
     std::uint64_t old = state;
-    state = old * 6364136223846793005ULL + INCREMENT;
+    state = advance(old);
     auto xorshifted = std::uint32_t(((old >> 18u) ^ old) >> 27u);
     auto rotation = std::uint32_t(old >> 59u);
     return (xorshifted >> rotation) | (xorshifted << ((32 - rotation) & 31));
@@ -23,12 +25,10 @@ std::uint32_t below(std::uint32_t bound) {
 }
 }  // namespace
 
-void seedRandom(std::uint32_t seed) {
-    state = 0;
-    next32();
-    state += seed;
-    next32();
-}
+void seedRandom(std::uint32_t seed) { state = randomStateAfterSeeding(seed); }
+
+// One step from the zero state, the seed added, one more step.
+std::uint64_t randomStateAfterSeeding(std::uint32_t seed) { return advance(advance(0) + seed); }
 
 std::uint64_t randomState() { return state; }
 void setRandomState(std::uint64_t newState) { state = newState; }

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 void seedRandom(std::uint32_t seed);
+// The source's state right after seedRandom(seed), computed without touching the source.
+std::uint64_t randomStateAfterSeeding(std::uint32_t seed);
 
 // The whole state of the source: a recorded game starts from it, and watching one puts it back after.
 std::uint64_t randomState();

@@ -11,6 +11,9 @@ constexpr int SCORE_FIELD_LENGTH = 6;
 constexpr int HISCORE_FILE_SIZE = HISCORE_ENTRIES * ENTRY_LENGTH;  // 650 bytes, no header
 constexpr int HIGHEST_STORED_SCORE = 999999;                       // what six digits can hold
 
+// A name holds spaces, A..Z and the characters - . / 0..9 : ; (the table's and the world board's rule).
+bool isNameChar(int c);
+
 // RC4 under the cipher key, started afresh on every call: enciphers and deciphers alike.
 // The high byte of each 16-bit character passes through.
 std::u16string hiscoreCipher(const std::u16string& text);

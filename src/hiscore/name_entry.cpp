@@ -20,7 +20,6 @@ const std::string NAME_WHEN_EMPTY = "ANONYMOUS";
 
 // A name holds spaces, A..Z and the characters - . / 0..9 : ; (in the order a controller turns through them).
 const std::string NAME_CHARACTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -./:;";
-bool isNameChar(int c) { return c > 0 && c < 256 && NAME_CHARACTERS.find(char(c)) != std::string::npos; }
 
 // One typed character; true when it was Enter, which ends the entry.
 bool takeTypedChar(int c) {
@@ -75,6 +74,8 @@ void drawNameEntryFrame() {
     drawCursor();
 }
 }  // namespace
+
+bool isNameChar(int c) { return c > 0 && c < 256 && NAME_CHARACTERS.find(char(c)) != std::string::npos; }
 
 // The name typed last time stays in the box for the next high score of the run.
 void enterName() {
