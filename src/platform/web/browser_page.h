@@ -19,4 +19,6 @@ void plinx_storage_persist();
 void plinx_set_icon(const std::uint8_t* rgba, int width, int height);
 // The game is over for good: the page says so.
 void plinx_game_ended();
+// A line for the player, shown over the picture for a few seconds.
+void plinx_tell(const char* line);
 }
