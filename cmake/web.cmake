@@ -32,25 +32,26 @@ add_executable(plinx src/main_web.cpp)
 target_link_libraries(plinx PRIVATE plinx-core)
 set_target_properties(plinx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLINX_SITE_DIR}" SUFFIX ".js"
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/plinx_library.js")
-# The game's loops block in flip(); ASYNCIFY lets them sleep there while the page runs. Only the calls
-# that lead to a sleep are instrumented, so the decoders and the compositor's kernels run at full speed.
-# The sleep is reached through indirect calls (the backend's virtual present(), a recording or playing layer
-# over it, the title's watch hook), which the analysis does not follow, and this emscripten does not carry
-# the add-list up to the callers: so every function that can be on the stack at a flip is named here (a
-# name that inlining removed is only warned about). ' ' is written '.', ',' '?' and '&' '#'; '<' and '>'
-# must pair up.
-set(PLINX_FLIP_CALLERS
+# The game's loops block in flip(), and a file saved to the page's storage in its fsync; ASYNCIFY lets them
+# sleep there while the page runs. Only the calls that lead to a sleep are instrumented, so the decoders and
+# the compositor's kernels run at full speed. Sleeps are reached through indirect calls (the backend's
+# virtual present(), gameEnded() and filesChanged(), a recording or playing layer over it, the title's watch
+# hook), which the analysis does not follow, and this emscripten does not carry the add-list up to callers:
+# so every function that can be on the stack at a sleep is named here (a name that inlining removed is only
+# warned about). ' ' is written '.', ',' '?' and '&' '#'; '<' and '>' must pair up.
+set(PLINX_SLEEP_PATHS
   main "flip()" "playIntro()" "runTitleScreen()" "playGame()" "playLevels()" "gameOver()" "enterName()"
   "*slideIn()" "*slideOut()" "*playLevel()" "*showGameOverScreen()"
-  "*::present(Canvas.const#)" "ReplayPlayer::play()" "watchReplay(*)" "watchFirstGood(*)" "*watchDroppedOrBest(*)"
+  "*::present(Canvas.const#)" "*::gameEnded()" "*::filesChanged()" "persistFiles()"
+  "ReplayPlayer::play()" "watchReplay(*)" "watchFirstGood(*)" "*watchDroppedOrBest(*)"
   "std::__2::function<void*>::operator()*" "std::__2::__function::__value_func<void*>::operator()*"
   "std::__2::__function::__func<main::*>::operator()*")
-list(JOIN PLINX_FLIP_CALLERS "," PLINX_FLIP_CALLER_LIST)
+list(JOIN PLINX_SLEEP_PATHS "," PLINX_SLEEP_PATH_LIST)
 target_link_options(plinx PRIVATE
   ${PLINX_WEB_FLAGS}
   -sASYNCIFY
   -sASYNCIFY_IGNORE_INDIRECT=1
-  "-sASYNCIFY_ADD=${PLINX_FLIP_CALLER_LIST}"
+  "-sASYNCIFY_ADD=${PLINX_SLEEP_PATH_LIST}"
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=33554432

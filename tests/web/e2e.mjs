@@ -1,5 +1,6 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
-// Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
+// Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload; that game
+// recorded in the storage too, and watched again when its file is dropped on the page;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, and one with a
 // controller (a standard-mapping gamepad put in place of the browser's own).
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
@@ -194,6 +195,66 @@ async function keptTableGame(browser, url) {
   await game.page.close();
 }
 
+// ---- recorded games ----
+
+const REPLAY_FOLDER = '/plinx/replays';
+
+function recordedGames(game) {
+  return game.page.evaluate((folder) => (FS.analyzePath(folder).exists ? FS.readdir(folder) : [])
+    .filter((name) => name.endsWith('.plr')), REPLAY_FOLDER);
+}
+
+// Drops a file of these bytes on the page, as a player drags one from the desktop.
+function dropFile(game, bytes, name) {
+  return game.page.evaluate((data, fileName) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(data)], fileName));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes, name);
+}
+
+async function recordedGame(browser, url) {
+  let game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const before = await recordedGames(game);
+  await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
+  await escapeToGameOver(game);
+  const after = await game.waitFor((s) => s.titlePanel() || s.nameEntry(), 15, 'no title after the game-over screen');
+  if (after.nameEntry()) await game.page.keyboard.press('Enter');
+  await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the game');
+  await game.page.close();
+
+  // Kept in the page's storage: there after a reload.
+  game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const kept = (await recordedGames(game)).filter((name) => !before.includes(name));
+  check(kept.length === 1, `the storage holds ${kept.length} new recorded games after one game`);
+  const bytes = await game.page.evaluate((path) => Array.from(FS.readFile(path)), `${REPLAY_FOLDER}/${kept[0]}`);
+
+  // Dropped on the page, it is played in place of the title, which comes back after it.
+  await dropFile(game, bytes, kept[0]);
+  await game.waitFor((s) => !s.titlePanel() && s.fieldInPlace(), 15, 'a dropped recording did not play');
+  await game.waitFor((s) => s.titlePanel(), 30, 'the title did not come back after the dropped recording');
+
+  // A damaged one is refused in a line on the page, and the title stays.
+  bytes[bytes.length >> 1] ^= 0x40;
+  await dropFile(game, bytes, 'damaged.plr');
+  const said = await waitForMessage(game, /cannot be watched: the file is damaged/);
+  check((await game.screen()).titlePanel(), `the title went away for a damaged recording (${said})`);
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+}
+
+async function waitForMessage(game, pattern) {
+  const end = performance.now() + 10000;
+  for (;;) {
+    const text = await game.page.evaluate(() => document.getElementById('message').textContent);
+    if (pattern.test(text)) return text;
+    if (performance.now() > end) throw new Failure(`the page never said ${pattern} (it says "${text}")`);
+    await sleep(100);
+  }
+}
+
 async function refusedStorage(browser, url) {
   const game = await GamePage.open(browser, url, assets, {
     beforeLoad: () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
@@ -259,7 +320,7 @@ async function gamepadGame(browser, url) {
 const server = await serveSite(site);
 const browser = await launchBrowser();
 let failed = false;
-for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame],
+for (const [name, run] of [['keyboard game', firstGame], ['kept table', keptTableGame], ['recorded game', recordedGame],
                            ['refused storage', refusedStorage], ['touch game', touchGame],
                            ['gamepad game', gamepadGame]]) {
   if (only.length && !only.includes(name)) continue;
