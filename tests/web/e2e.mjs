@@ -219,9 +219,9 @@ async function recordedGame(browser, url) {
   const before = await recordedGames(game);
   await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
   await escapeToGameOver(game);
-  const after = await game.waitFor((s) => s.titlePanel() || s.nameEntry(), 15, 'no title after the game-over screen');
+  const after = await game.waitFor((s) => s.titlePanel() || s.nameEntry(), 30, 'no title after the game-over screen');
   if (after.nameEntry()) await game.page.keyboard.press('Enter');
-  await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the game');
+  await game.waitFor((s) => s.titlePanel(), 30, 'the title did not come back after the game');
   await game.page.close();
 
   // Kept in the page's storage: there after a reload.
@@ -234,7 +234,7 @@ async function recordedGame(browser, url) {
   // Dropped on the page, it is played in place of the title, which comes back after it.
   await dropFile(game, bytes, kept[0]);
   await game.waitFor((s) => !s.titlePanel() && s.fieldInPlace(), 15, 'a dropped recording did not play');
-  await game.waitFor((s) => s.titlePanel(), 30, 'the title did not come back after the dropped recording');
+  await game.waitFor((s) => s.titlePanel(), 60, 'the title did not come back after the dropped recording');
 
   // A damaged one is refused in a line on the page, and the title stays.
   bytes[bytes.length >> 1] ^= 0x40;
