@@ -101,7 +101,11 @@ int main(int argc, char** argv) {
     ReplayShelf shelf(REPLAY_FOLDER);
     recorder.gameRecorded = [&shelf](const Replay& replay) { shelf.keep(replay); };
     recorder.tableSavedAfterGame = [&shelf] { shelf.linkLastGame(); };
-    setWatchBestGame([&] { watchFirstGood(shelf.tableGames(), window); });
+    setWatchBestGame([&] {
+        if (!watchFirstGood(shelf.tableGames(), window)) {
+            std::fprintf(stderr, "plinx: no game of the table has a recording to watch\n");
+        }
+    });
     loadHiscores();
 
     playIntro();
