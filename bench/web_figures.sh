@@ -47,10 +47,10 @@ awk '{ key = $2; if (!(key in rounds)) order[++n] = key
 
 echo "== download size of build-web/site/"
 total=0
-for file in "$root"/build-web/site/*; do
-    size="$(gzip -9 -c "$file" | wc -c)"
+for file in $(cd "$root/build-web/site" && find . -type f | sort); do
+    size="$(gzip -9 -c "$root/build-web/site/$file" | wc -c)"
     total=$((total + size))
-    printf "%-12s %8d bytes, %8d gzipped\n" "$(basename "$file")" "$(wc -c <"$file")" "$size"
+    printf "%-26s %8d bytes, %8d gzipped\n" "${file#./}" "$(wc -c <"$root/build-web/site/$file")" "$size"
 done
 echo "all files    $total bytes gzipped"
 
