@@ -168,13 +168,20 @@ TEST_P(StorageTest, ReopeningKeepsTheRunsAndANewerSchemaIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgresql), engineName);
 
+// Player n of a crowd. (Appended rather than "p" + number: GCC 12 warns falsely of overlapping copies there.)
+std::string crowdPlayer(int n) {
+    std::string player = "p";
+    player += std::to_string(n);
+    return player;
+}
+
 TEST(SqliteBackup, CopiesTheBoardWhileItIsInUse) {
     ScratchFolder folder;
     Storage storage(StorageSettings{folder.path() + "/board.sqlite"});
-    for (int n = 0; n < 50; ++n) storage.store(runOf("p" + std::to_string(n), n * 10, n));
+    for (int n = 0; n < 50; ++n) storage.store(runOf(crowdPlayer(n), n * 10, n));
     std::atomic<bool> writing = true;
     std::thread writer([&] {
-        for (int n = 50; writing; ++n) storage.store(runOf("p" + std::to_string(n), n * 10, n));
+        for (int n = 50; writing; ++n) storage.store(runOf(crowdPlayer(n), n * 10, n));
     });
     storage.backupTo(folder.path() + "/copy.sqlite");
     writing = false;
