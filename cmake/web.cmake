@@ -36,20 +36,32 @@ target_link_libraries(plinx PRIVATE plinx-core)
 list(TRANSFORM PLINX_PAGE_FILES PREPEND "${CMAKE_SOURCE_DIR}/web/" OUTPUT_VARIABLE page_sources)
 set_target_properties(plinx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLINX_SITE_DIR}" SUFFIX ".js"
                       LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/plinx_library.js;${CMAKE_SOURCE_DIR}/web/service_worker.js;${page_sources}")
+# The game's loops block in flip(), and a file saved to the page's storage in its fsync; ASYNCIFY lets them
+# sleep there while the page runs. Only the calls that lead to a sleep are instrumented, so the decoders and
+# the compositor's kernels run at full speed. Sleeps are reached through indirect calls (the backend's
+# virtual present(), gameEnded() and filesChanged(), a recording or playing layer over it, the title's watch
+# hook), which the analysis does not follow, and this emscripten does not carry the add-list up to callers:
+# so every function that can be on the stack at a sleep is named here (a name that inlining removed is only
+# warned about). ' ' is written '.', ',' '?' and '&' '#'; '<' and '>' must pair up.
+set(PLINX_SLEEP_PATHS
+  main "flip()" "playIntro()" "runTitleScreen()" "playGame()" "playLevels()" "gameOver()" "enterName()"
+  "*slideIn()" "*slideOut()" "*playLevel()" "*showGameOverScreen()"
+  "*::present(Canvas.const#)" "*::gameEnded()" "*::filesChanged()" "persistFiles()"
+  "ReplayPlayer::play()" "watchReplay(*)" "watchFirstGood(*)" "*watchDroppedOrBest(*)"
+  "std::__2::function<void*>::operator()*" "std::__2::__function::__value_func<void*>::operator()*"
+  "std::__2::__function::__func<main::*>::operator()*")
+list(JOIN PLINX_SLEEP_PATHS "," PLINX_SLEEP_PATH_LIST)
 target_link_options(plinx PRIVATE
   ${PLINX_WEB_FLAGS}
-  # The game's loops block in flip(); ASYNCIFY lets them sleep there while the page runs. Only the calls
-  # that lead to a sleep are instrumented: flip() reaches it through the backend's virtual present(), the
-  # one indirect call on the way, so the decoders and the compositor's kernels run at full speed.
   -sASYNCIFY
   -sASYNCIFY_IGNORE_INDIRECT=1
-  "-sASYNCIFY_ADD=flip()"
+  "-sASYNCIFY_ADD=${PLINX_SLEEP_PATH_LIST}"
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=33554432
   -lidbfs.js
   "--js-library=${CMAKE_SOURCE_DIR}/web/plinx_library.js"
-  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char,_plinx_toggle_mute")
+  "-sEXPORTED_FUNCTIONS=_main,_plinx_touch_key,_plinx_type_char,_plinx_toggle_mute,_plinx_drop_replay,_malloc,_free")
 add_dependencies(plinx plinx-page)
 # The service worker names every file of the site with its hash, so it is written after the link.
 add_custom_command(TARGET plinx POST_BUILD

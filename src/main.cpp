@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
     ReplayShelf shelf(REPLAY_FOLDER);
     recorder.gameRecorded = [&shelf](const Replay& replay) { shelf.keep(replay); };
     recorder.tableSavedAfterGame = [&shelf] { shelf.linkLastGame(); };
-    setWatchBestGame([&] { watchFirstGood(shelf.tableGames(), window); });
+    setWatchBestGame([&] {
+        if (!watchFirstGood(shelf.tableGames(), window)) {
+            std::fprintf(stderr, "plinx: no game of the table has a recording to watch\n");
+        }
+    });
     loadHiscores();
 
     // With a board, its layer goes over the recording one: a game's seed is settled before it is recorded.

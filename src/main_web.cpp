@@ -1,9 +1,13 @@
-// Program entry in the browser: start-up, the kept high scores, the intro, then the title screen.
+// Program entry in the browser: start-up, the kept high scores and recorded games, the intro, then the
+// title screen.
 #include "hiscore/hiscore_table.h"
 #include "platform/web/browser_backend.h"
 #include "engine/draw.h"
 #include "engine/player_controls.h"
 #include "engine/random.h"
+#include "replay/recorder.h"
+#include "replay/replay_shelf.h"
+#include "replay/watch.h"
 #include "shell/game_state.h"
 #include "shell/title_screens.h"
 
@@ -15,11 +19,26 @@ void compileTheDecoders() {
     loadImage("floor_tile.png");
     loadSound("pop.ogg");
 }
+
+// The recorded games are kept beside the table, in the browser's storage.
+constexpr const char* REPLAY_FOLDER = "replays";
+
+// The title's watch key: a recorded game dropped on the page, or else the table's best recorded game.
+void watchDroppedOrBest(BrowserBackend& page, const ReplayShelf& shelf) {
+    std::string dropped;
+    if (!page.takeDroppedReplay(dropped)) {
+        if (!watchFirstGood(shelf.tableGames(), page)) page.tell("No game of the table has a recording yet.");
+        return;
+    }
+    ReplayVerdict verdict = watchReplay(dropped, page);
+    if (!verdict.ok()) page.tell("This recorded game cannot be watched: " + verdict.message + ".");
+}
 }  // namespace
 
 int main() {
     BrowserBackend page;
-    useBackend(&page);
+    Recorder recorder(page);
+    useBackend(&recorder);
     registerBuiltInFiles();
     seedRandom(page.milliseconds());
     setBlend(BLEND_ALPHA);
@@ -37,6 +56,10 @@ int main() {
     page.finishReadingStorage();
     loadHiscores();
     playerControls().loadSoundSetting();
+    ReplayShelf shelf(REPLAY_FOLDER);
+    recorder.gameRecorded = [&shelf](const Replay& replay) { shelf.keep(replay); };
+    recorder.tableSavedAfterGame = [&shelf] { shelf.linkLastGame(); };
+    setWatchBestGame([&] { watchDroppedOrBest(page, shelf); });
     runTitleScreen();
     page.showEnded();
     return 0;

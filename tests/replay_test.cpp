@@ -306,6 +306,7 @@ TEST(RecordedGamesTest, TheFixturesEndAsTheyAlwaysHave) {
         {"clears-level-1.plr", 162, 2, 1222},
         {"bonuses.plr", 528, 4, 2620},
         {"ten-minutes.plr", 2156, 9, 30120},
+        {"played-with-keys.plr", 8, 1, 6112},  // the real program under X, keys from xdotool, a busy machine
     };
     ASSERT_EQ(recordedGameFiles().size(), std::size(cases));
     for (const Case& c : cases) {

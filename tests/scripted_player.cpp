@@ -16,7 +16,9 @@
 #include "shell/level_loop.h"
 
 namespace {
-constexpr std::array<std::array<int, 3>, 4> STEPS = {{{1, 0, KEY_RIGHT}, {-1, 0, KEY_LEFT}, {0, 1, KEY_DOWN}, {0, -1, KEY_UP}}};
+// Column step, row step and the arrow of each direction.
+constexpr std::array<std::array<int, 3>, 4> STEPS = {
+    {{1, 0, KEY_RIGHT}, {-1, 0, KEY_LEFT}, {0, 1, KEY_DOWN}, {0, -1, KEY_UP}}};
 
 bool inField(int x, int y) { return x >= 1 && x <= FIELD_COLUMNS && y >= 1 && y <= FIELD_ROWS; }
 
@@ -119,7 +121,8 @@ void ScriptedPlayer::afterFrame(HeadlessBackend& headless) {
         break;
     case WALK_SHIFT: {
         // Right, down, a row shifted left, a column shifted up, then nothing.
-        static constexpr std::array<std::array<int, 2>, 4> MOVES = {{{KEY_RIGHT, 0}, {KEY_DOWN, 0}, {KEY_LEFT, 1}, {KEY_UP, 1}}};
+        static constexpr std::array<std::array<int, 2>, 4> MOVES = {
+            {{KEY_RIGHT, 0}, {KEY_DOWN, 0}, {KEY_LEFT, 1}, {KEY_UP, 1}}};
         int move = frames / 25 - 5;  // one move each half second after the slide-in
         if (move >= 0 && move < int(MOVES.size()) && frames % 25 < 3) {
             holdOnly(headless, MOVES[std::size_t(move)][0], MOVES[std::size_t(move)][1] != 0);

@@ -29,7 +29,6 @@ private:
     void hunt(HeadlessBackend& headless);
     void holdOnly(HeadlessBackend& headless, int key, bool control);
 
-    int startedLevelLife = -1;  // lives count when STAND last started a level
     int heldArrow = 0;
     int shifts = 0;
     bool heldControl = false;

@@ -267,6 +267,30 @@
     for (var character of text) Module._plinx_type_char(character.codePointAt(0));
   });
 
+  // ---- a recorded game dropped on the page is watched from the title screen (its R) ----
+  var KEY_WATCH = 82;
+  var tellTimer = 0;
+  function tell(line) {
+    say(line);
+    clearTimeout(tellTimer);
+    tellTimer = setTimeout(function () { say(''); }, 6000);
+  }
+  window.addEventListener('dragover', function (event) { event.preventDefault(); });
+  window.addEventListener('drop', function (event) {
+    event.preventDefault();
+    var file = event.dataTransfer && event.dataTransfer.files[0];
+    if (!file || !Module._plinx_drop_replay) return;
+    file.arrayBuffer().then(function (buffer) {
+      var bytes = new Uint8Array(buffer);
+      var at = Module._malloc(bytes.length || 1);
+      Module.HEAPU8.set(bytes, at);
+      Module._plinx_drop_replay(at, bytes.length);
+      Module._free(at);
+      touchKey(KEY_WATCH, true);
+      touchKey(KEY_WATCH, false);
+    });
+  });
+
   // ---- start-up ----
   function ended() {
     say('Plinx has ended. Reload the page to play again.');
@@ -282,6 +306,7 @@
   window.Module = {
     plinxPage: {
       show: show, audioRunning: audioRunning, queueAudio: queueAudio, ended: ended, soundSetting: soundSetting,
+      tell: tell,
       setIcon: function (rgba, width, height) {
         var icon = document.createElement('canvas');
         icon.width = width;

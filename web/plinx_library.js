@@ -24,6 +24,10 @@ mergeInto(LibraryManager.library, {
     Module.plinxPage.soundSetting(muted !== 0, volume);
   },
 
+  plinx_tell: function (line) {
+    Module.plinxPage.tell(UTF8ToString(line));
+  },
+
   // 0 while the kept files are being read, 1 when they are in, 2 when the storage cannot be used.
   $plinxStorage: { state: 0, busy: false, again: false, complained: false },
 

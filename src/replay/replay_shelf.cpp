@@ -22,9 +22,8 @@ void complain(const std::string& message) { std::cerr << "plinx: " << message <<
 // of ours, so the list can never lead the game to a file elsewhere.
 bool isReplayName(const std::string& name) {
     std::size_t suffix = std::char_traits<char>::length(REPLAY_SUFFIX);
-    if (name.size() <= suffix || name.size() > MOST_NAME_LENGTH || name.compare(name.size() - suffix, suffix, REPLAY_SUFFIX) != 0) {
-        return false;
-    }
+    if (name.size() <= suffix || name.size() > MOST_NAME_LENGTH) return false;
+    if (name.compare(name.size() - suffix, suffix, REPLAY_SUFFIX) != 0) return false;
     for (std::size_t i = 0; i + suffix < name.size(); ++i) {
         char c = name[i];
         bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';

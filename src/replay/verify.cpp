@@ -70,7 +70,8 @@ VerifyResult verifyReplay(const std::string& bytes) {
 
 std::string resultJson(const VerifyResult& verified) {
     char line[160];
-    std::snprintf(line, sizeof line, "{\"score\": %d, \"level\": %d, \"frames\": %" PRId64 ", \"rules\": %d, \"seed\": \"%016" PRIx64 "\"}",
+    std::snprintf(line, sizeof line,
+                  "{\"score\": %d, \"level\": %d, \"frames\": %" PRId64 ", \"rules\": %d, \"seed\": \"%016" PRIx64 "\"}",
                   verified.result.score, verified.result.level, verified.result.frames, verified.rulesVersion,
                   verified.seed);
     return line;

@@ -1,6 +1,7 @@
 # The recorded-game fixtures, embedded into a test program's sources: included by the native and the
 # browser builds of the tests. Sets RECORDED_GAMES_SOURCE.
-set(RECORDED_GAMES walk-shift-escape.plr caught-by-baddie.plr clears-level-1.plr bonuses.plr ten-minutes.plr)
+set(RECORDED_GAMES walk-shift-escape.plr caught-by-baddie.plr clears-level-1.plr bonuses.plr ten-minutes.plr
+    played-with-keys.plr)
 set(RECORDED_GAME_PATHS "")
 foreach(replay IN LISTS RECORDED_GAMES)
   list(APPEND RECORDED_GAME_PATHS "${CMAKE_SOURCE_DIR}/tests/replays/${replay}")

@@ -1,5 +1,6 @@
 // The game in headless Chromium, end to end: the intro, the title, a game with a walk and a shift lost by
-// Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload;
+// Escape; a game that earns a place in a table prepared in the page's storage, kept over a reload; that game
+// recorded in the storage too, and watched again when its file is dropped on the page;
 // storage the browser refuses; a game started and walked with the on-screen touch pad, quick taps among
 // the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own), and a
 // name spelled on it; the title played for 50 s on a sound card whose clock runs slow; the sound setting,
@@ -205,6 +206,66 @@ async function keptTableGame(browser, url) {
   check(kept[20] === 'WEBDUCK.............000000' && kept[0] === PREPARED[0],
         `after a reload the table is not the saved one: ${kept[0]} / ${kept[20]}`);
   await game.page.close();
+}
+
+// ---- recorded games ----
+
+const REPLAY_FOLDER = '/plinx/replays';
+
+function recordedGames(game) {
+  return game.page.evaluate((folder) => (FS.analyzePath(folder).exists ? FS.readdir(folder) : [])
+    .filter((name) => name.endsWith('.plr')), REPLAY_FOLDER);
+}
+
+// Drops a file of these bytes on the page, as a player drags one from the desktop.
+function dropFile(game, bytes, name) {
+  return game.page.evaluate((data, fileName) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(data)], fileName));
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, bytes, name);
+}
+
+async function recordedGame(browser, url) {
+  let game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const before = await recordedGames(game);
+  await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
+  await escapeToGameOver(game);
+  const after = await game.waitFor((s) => s.titlePanel() || s.nameEntry(), 30, 'no title after the game-over screen');
+  if (after.nameEntry()) await game.page.keyboard.press('Enter');
+  await game.waitFor((s) => s.titlePanel(), 30, 'the title did not come back after the game');
+  await game.page.close();
+
+  // Kept in the page's storage: there after a reload.
+  game = await GamePage.open(browser, url, assets);
+  await introThenTitle(game);
+  const kept = (await recordedGames(game)).filter((name) => !before.includes(name));
+  check(kept.length === 1, `the storage holds ${kept.length} new recorded games after one game`);
+  const bytes = await game.page.evaluate((path) => Array.from(FS.readFile(path)), `${REPLAY_FOLDER}/${kept[0]}`);
+
+  // Dropped on the page, it is played in place of the title, which comes back after it.
+  await dropFile(game, bytes, kept[0]);
+  await game.waitFor((s) => !s.titlePanel() && s.fieldInPlace(), 15, 'a dropped recording did not play');
+  await game.waitFor((s) => s.titlePanel(), 60, 'the title did not come back after the dropped recording');
+
+  // A damaged one is refused in a line on the page, and the title stays.
+  bytes[bytes.length >> 1] ^= 0x40;
+  await dropFile(game, bytes, 'damaged.plr');
+  const said = await waitForMessage(game, /cannot be watched: the file is damaged/);
+  check((await game.screen()).titlePanel(), `the title went away for a damaged recording (${said})`);
+  check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+  await game.page.close();
+}
+
+async function waitForMessage(game, pattern) {
+  const end = performance.now() + 10000;
+  for (;;) {
+    const text = await game.page.evaluate(() => document.getElementById('message').textContent);
+    if (pattern.test(text)) return text;
+    if (performance.now() > end) throw new Failure(`the page never said ${pattern} (it says "${text}")`);
+    await sleep(100);
+  }
 }
 
 async function refusedStorage(browser, url) {
@@ -476,6 +537,7 @@ async function pauseGame(browser, url) {
 const RUNS = [
   ['keyboard game', firstGame, ENGINE_NAMES],
   ['kept table', keptTableGame, ENGINE_NAMES],
+  ['recorded game', recordedGame, ['chromium']],
   ['refused storage', refusedStorage, ['chromium']],
   ['touch game', touchGame, ['chromium']],
   ['gamepad game', gamepadGame, ['chromium']],

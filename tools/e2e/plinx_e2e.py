@@ -1002,10 +1002,12 @@ def planted_save(binary, work):
                 raise Failure(f"the save changed {path}, which a planted link pointed at")
     if os.readlink(os.path.join(folder, HISCORE_FILE + ".tmp")) != other:
         raise Failure("the link at the old temporary name was changed")
-    # Beside the table, only the folder of recorded games is new.
-    expected_names = sorted(names_before + ["replays"])
-    if folder_names(folder) != expected_names:
-        raise Failure(f"after the save the folder holds {folder_names(folder)}, expected {expected_names}")
+    # Beside the table only the game's own folder of recorded games is new: the game, and its index.
+    if folder_names(folder) != sorted(names_before + ["replays"]):
+        raise Failure(f"after the save the folder holds {folder_names(folder)}, expected {names_before} and replays")
+    recorded = folder_names(os.path.join(folder, "replays"))
+    if len(recorded) != 2 or "index.txt" not in recorded or not recorded[0].endswith(".plr"):
+        raise Failure(f"replays/ holds {recorded}, expected the game and its index")
     if any(line.startswith("plinx:") for line in game.stderr().splitlines()):
         raise Failure(f"the game complained: {game.stderr()}")
 

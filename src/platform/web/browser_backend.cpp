@@ -105,10 +105,18 @@ private:
     std::bitset<KEY_CODE_COUNT> releaseWhenSeen;  // let go of before the game saw them
 };
 PadTaps padTaps;
+// A recorded game dropped on the page, until the title screen takes it.
+std::string droppedReplay;
+bool replayDropped = false;
 }  // namespace
 
-// The page's on-screen controls and its hidden text field (for a touch screen's keyboard) feed these.
+// The page's on-screen controls and its hidden text field (for a touch screen's keyboard) feed these; a
+// recorded game dropped on the page waits here for the title screen's watch key, which the page presses.
 extern "C" {
+EMSCRIPTEN_KEEPALIVE void plinx_drop_replay(const unsigned char* bytes, int size) {
+    droppedReplay.assign(reinterpret_cast<const char*>(bytes), std::size_t(size));
+    replayDropped = true;
+}
 EMSCRIPTEN_KEEPALIVE void plinx_touch_key(int key, int down) {
     if (down) {
         padTaps.press(key);
@@ -156,6 +164,16 @@ void BrowserBackend::setIcon(const ImageFrame& icon) {
 }
 
 void BrowserBackend::showEnded() { plinx_game_ended(); }
+
+void BrowserBackend::tell(const std::string& line) { plinx_tell(line.c_str()); }
+
+bool BrowserBackend::takeDroppedReplay(std::string& bytes) {
+    if (!replayDropped) return false;
+    replayDropped = false;
+    bytes = std::move(droppedReplay);
+    droppedReplay.clear();
+    return true;
+}
 
 // A steady clock counted from the moment of the page's opening in calendar time: the random source is
 // seeded from this clock, and every visit must play a different game.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/backend.h"
@@ -29,6 +30,10 @@ public:
     void setIcon(const ImageFrame& icon);
     // The game is over for good (Escape on the title): the page says so.
     void showEnded();
+    // A line for the player, shown on the page for a few seconds.
+    void tell(const std::string& line);
+    // The bytes of a recorded game the player dropped on the page, once; false when there is none.
+    bool takeDroppedReplay(std::string& bytes);
 
     void pumpEvents() override;
     std::uint32_t milliseconds() override;

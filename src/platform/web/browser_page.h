@@ -21,4 +21,6 @@ void plinx_set_icon(const std::uint8_t* rgba, int width, int height);
 void plinx_game_ended();
 // The player's sound setting, for the page's sound button: muted (1) or not, the volume in steps of 10.
 void plinx_sound_setting(int muted, int volume);
+// A line for the player, shown over the picture for a few seconds.
+void plinx_tell(const char* line);
 }
