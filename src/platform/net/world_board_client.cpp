@@ -1,5 +1,5 @@
-// The world board's client: a ticket is fetched while the title shows, a game started with it is played
-// from its seed, and a finished game is queued in a file and sent; the board is read for its screen.
+// The world board's client: a ticket is fetched while the title shows, for the next game to start from;
+// a finished game is queued in a file and sent; the board is read for its screen.
 #include "platform/net/world_board_client.h"
 
 #include <filesystem>
@@ -9,8 +9,6 @@
 #include <sodium.h>
 
 #include "engine/files.h"
-#include "engine/random.h"
-#include "shell/game_state.h"
 
 namespace {
 constexpr std::uint32_t TICKET_RETRY_MS = 30000;
@@ -52,7 +50,7 @@ bool isQueuedRunName(const std::string& name) { return name.rfind("run-", 0) == 
 }  // namespace
 
 WorldBoardClient::WorldBoardClient(std::string address, Backend& below, std::unique_ptr<HttpRequests> http, PlayerFile player)
-    : address(std::move(address)), below(below), http(std::move(http)), player(std::move(player)) {
+    : WorldBoard(below), address(std::move(address)), http(std::move(http)), player(std::move(player)) {
     while (!this->address.empty() && this->address.back() == '/') this->address.pop_back();
     askForTicket();
     sendQueuedRuns();
@@ -167,46 +165,27 @@ void WorldBoardClient::tookRun(const std::string& file, const HttpAnswer& answer
     }
 }
 
-// The one place the game's random source is seeded again: a game that will count starts from the seed
-// the board chose. The layers below record the game from there.
-void WorldBoardClient::gameStarted() {
-    gameTicket.reset();
-    if (ticket) {
-        seedRandom(ticket->seed);
-        gameTicket = ticket->signedTicket;
-        ticket.reset();
-        askForTicket();
-    }
-    below.gameStarted();
+std::optional<std::uint32_t> WorldBoardClient::takeTicket() {
+    if (!ticket) return std::nullopt;
+    const std::uint32_t seed = ticket->seed;
+    gameTicket = ticket->signedTicket;
+    ticket.reset();
+    askForTicket();
+    return seed;
 }
 
-void WorldBoardClient::keepGame(const Replay& replay) {
-    finished.reset();
-    if (gameTicket) finished = FinishedGame{*gameTicket, replay};
-    gameTicket.reset();
+void WorldBoardClient::keepLastName(const std::string& name) {
+    player.lastName = name;
+    keepPlayerFile(player);
 }
 
-// The name just entered for a place in the table, or else the one entered last; none yet for a player
-// who has never entered one.
-std::string WorldBoardClient::nameForTheGame() {
-    if (game.newRank != NO_RANK && !game.playerName.empty() && game.playerName != player.lastName) {
-        player.lastName = game.playerName;
-        keepPlayerFile(player);
-    }
-    return player.lastName;
-}
-
-void WorldBoardClient::gameFinished() {
-    below.gameFinished();
-    const std::string name = nameForTheGame();
-    if (!finished || name.empty()) return;
-    const GameResult& result = finished->replay.result;
-    const nlohmann::json run{{"ticket", finished->ticket},
+void WorldBoardClient::sendGame(const Replay& replay, const std::string& name) {
+    const GameResult& result = replay.result;
+    const nlohmann::json run{{"ticket", gameTicket},
                              {"name", name},
                              {"playerKey", player.key},
-                             {"replay", base64(encodeReplay(finished->replay))},
+                             {"replay", base64(encodeReplay(replay))},
                              {"claim", {{"score", result.score}, {"level", result.level}, {"frames", result.frames}}}};
-    finished.reset();
     const std::string body = run.dump();
     const std::string file = "run-" + randomLetters(9) + ".json";
     // Kept before it is sent: a game the board has not answered for is never lost.

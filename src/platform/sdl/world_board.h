@@ -5,15 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/backend.h"
-#include "replay/replay_format.h"
+#include "replay/board_layer.h"
 
-// Under it, no frame waits for the network: answers are taken up between frames. A game that starts while
-// a ticket is at hand is played from the ticket's seed, and sent when its name is settled.
-class WorldBoard : public Backend {
+// Under it, no frame waits for the network: answers are taken up between frames.
+class WorldBoard : public BoardLayer {
 public:
-    // A finished game, as the recording layer kept it.
-    virtual void keepGame(const Replay& replay) = 0;
+    using BoardLayer::BoardLayer;
     // The board's screen, until the player returns to the title.
     virtual void showBoard() = 0;
 };
