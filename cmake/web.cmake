@@ -42,11 +42,14 @@ set_target_properties(plinx PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PLINX_SITE_DI
 # virtual present(), gameEnded() and filesChanged(), a recording or playing layer over it, the title's watch
 # hook), which the analysis does not follow, and this emscripten does not carry the add-list up to callers:
 # so every function that can be on the stack at a sleep is named here (a name that inlining removed is only
-# warned about). ' ' is written '.', ',' '?' and '&' '#'; '<' and '>' must pair up.
+# warned about). A function that another has inlined is covered by its host's name: the C++ main is
+# __original_main to the linker, and persistFiles() lives on inside each save that calls it.
+# ' ' is written '.', ',' '?' and '&' '#'; '<' and '>' must pair up.
 set(PLINX_SLEEP_PATHS
-  main "flip()" "playIntro()" "runTitleScreen()" "playGame()" "playLevels()" "gameOver()" "enterName()"
+  main __original_main "flip()" "playIntro()" "runTitleScreen()" "playGame()" "playLevels()" "gameOver()" "enterName()"
   "*slideIn()" "*slideOut()" "*playLevel()" "*showGameOverScreen()"
   "*::present(Canvas.const#)" "*::gameEnded()" "*::filesChanged()" "persistFiles()"
+  "saveHiscores()" "keepSoundSetting(*)" "ReplayShelf::*"
   "ReplayPlayer::play()" "watchReplay(*)" "watchFirstGood(*)" "*watchDroppedOrBest(*)"
   "std::__2::function<void*>::operator()*" "std::__2::__function::__value_func<void*>::operator()*"
   "std::__2::__function::__func<main::*>::operator()*")

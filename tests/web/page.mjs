@@ -98,7 +98,7 @@ export class GamePage {
       const screen = await this.screen();
       if (onScreen) onScreen(screen);
       if (test(screen)) return screen;
-      if (performance.now() > end) throw new Failure(message);
+      if (performance.now() > end) throw new Failure(this.errors.length ? `${message} (the page reported: ${this.errors.join("; ")})` : message);
       await sleep(40);
     }
   }
