@@ -33,10 +33,13 @@ start_x() {
 }
 
 # Runs the game with the probe in the work directory until the probe has its frames and ends it.
-# $1: frames to time. The clock is read just before the game is started, so exec and loading count.
+# $1: frames to time; the rest go to the game. The clock is read just before the game is started, so exec
+# and loading count.
 run_probed() {
+    local frames="$1"
+    shift
     (cd "$WORK" && PLINX_LAUNCH_NS="$(date +%s%N)" LD_PRELOAD="$PROBE" PLINX_PROBE_OUT="$WORK/probe" \
-        PLINX_PROBE_FRAMES="$1" PLINX_PROBE_EXIT=1 SDL_AUDIODRIVER=dummy exec "$GAME" >/dev/null 2>&1)
+        PLINX_PROBE_FRAMES="$frames" PLINX_PROBE_EXIT=1 SDL_AUDIODRIVER=dummy exec "$GAME" "$@" >/dev/null 2>&1)
 }
 
 # Values of one figure from the probe's file, one a line.

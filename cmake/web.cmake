@@ -18,7 +18,7 @@ plinx_add_core(plinx-core OPTIONS ${PLINX_WEB_FLAGS})
 # plinx.wasm, and the service worker written for them; nothing else.
 set(PLINX_SITE_DIR "${CMAKE_BINARY_DIR}/site")
 file(GLOB PLINX_WEB_ICONS RELATIVE "${CMAKE_SOURCE_DIR}/web" CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/icons/*.png")
-set(PLINX_PAGE_FILES index.html page.js manifest.webmanifest ${PLINX_WEB_ICONS})
+set(PLINX_PAGE_FILES index.html page.js board.js manifest.webmanifest ${PLINX_WEB_ICONS})
 set(PLINX_PAGE_COPIES "")
 foreach(page_file IN LISTS PLINX_PAGE_FILES)
   add_custom_command(
@@ -49,7 +49,7 @@ set(PLINX_SLEEP_PATHS
   main __original_main "flip()" "playIntro()" "runTitleScreen()" "playGame()" "playLevels()" "gameOver()" "enterName()"
   "*slideIn()" "*slideOut()" "*playLevel()" "*showGameOverScreen()"
   "*::present(Canvas.const#)" "*::gameEnded()" "*::filesChanged()" "persistFiles()"
-  "saveHiscores()" "keepSoundSetting(*)" "ReplayShelf::*"
+  "saveHiscores()" "keepSoundSetting(*)" "keepSettings(*)" "ReplayShelf::*"
   "ReplayPlayer::play()" "watchReplay(*)" "watchFirstGood(*)" "*watchDroppedOrBest(*)"
   "std::__2::function<void*>::operator()*" "std::__2::__function::__value_func<void*>::operator()*"
   "std::__2::__function::__func<main::*>::operator()*")

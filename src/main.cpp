@@ -1,6 +1,8 @@
 // Program entry: start-up, the intro, then the title screen until the player leaves with Escape; on the
-// command line, a recorded game proved (--verify FILE) or watched (--replay FILE) instead.
+// command line, a recorded game proved (--verify FILE) or watched (--replay FILE) instead, or the world
+// board to take part in (--scoreboard URL, else the settings file's).
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "hiscore/hiscore_table.h"
@@ -10,7 +12,9 @@
 #include "engine/player_controls.h"
 #include "platform/sdl/program_entry.h"
 #include "engine/random.h"
+#include "engine/settings.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/world_board.h"
 #include "replay/recorder.h"
 #include "replay/replay_shelf.h"
 #include "replay/verify.h"
@@ -27,7 +31,7 @@ constexpr int EXIT_USAGE = 2;
 
 struct CommandLine {
     enum Action { PLAY, VERIFY, WATCH, WRONG } action = PLAY;
-    std::string file;
+    std::string file;  // the recorded game, or the world board's address
 };
 
 CommandLine readCommandLine(int argc, char** argv) {
@@ -35,6 +39,7 @@ CommandLine readCommandLine(int argc, char** argv) {
     std::string option = argv[1];
     if (argc == 3 && option == "--verify") return {CommandLine::VERIFY, argv[2]};
     if (argc == 3 && option == "--replay") return {CommandLine::WATCH, argv[2]};
+    if (argc == 3 && option == "--scoreboard" && isBoardAddress(argv[2])) return {CommandLine::PLAY, argv[2]};
     return {CommandLine::WRONG, ""};
 }
 
@@ -73,7 +78,7 @@ int watchFile(const std::string& file, Backend& window) {
 int main(int argc, char** argv) {
     const CommandLine command = readCommandLine(argc, argv);
     if (command.action == CommandLine::WRONG) {
-        std::fprintf(stderr, "usage: plinx [--verify FILE | --replay FILE]\n");
+        std::fprintf(stderr, "usage: plinx [--scoreboard http(s)://ADDRESS | --verify FILE | --replay FILE]\n");
         return EXIT_USAGE;
     }
     // Proving a game needs no window, no sound and no picture.
@@ -107,6 +112,18 @@ int main(int argc, char** argv) {
         }
     });
     loadHiscores();
+
+    // With a board, its layer goes over the recording one: a game's seed is settled before it is recorded.
+    const std::string boardAddress = command.file.empty() ? readSettings().scoreboard : command.file;
+    std::unique_ptr<WorldBoard> board = boardAddress.empty() ? nullptr : openWorldBoard(boardAddress, recorder);
+    if (board) {
+        useBackend(board.get());
+        recorder.gameRecorded = [&shelf, &board](const Replay& replay) {
+            shelf.keep(replay);
+            board->keepGame(replay);
+        };
+        setShowWorldBoard([&board] { board->showBoard(); });
+    }
 
     playIntro();
     runTitleScreen();

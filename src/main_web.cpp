@@ -2,6 +2,7 @@
 // title screen.
 #include "hiscore/hiscore_table.h"
 #include "platform/web/browser_backend.h"
+#include "platform/web/page_board.h"
 #include "engine/draw.h"
 #include "engine/player_controls.h"
 #include "engine/random.h"
@@ -38,7 +39,9 @@ void watchDroppedOrBest(BrowserBackend& page, const ReplayShelf& shelf) {
 int main() {
     BrowserBackend page;
     Recorder recorder(page);
-    useBackend(&recorder);
+    // The world board's layer goes over the recording one: a game's seed is settled before it is recorded.
+    PageBoard board(recorder);
+    useBackend(&board);
     registerBuiltInFiles();
     seedRandom(page.milliseconds());
     setBlend(BLEND_ALPHA);
@@ -57,9 +60,13 @@ int main() {
     loadHiscores();
     playerControls().loadSoundSetting();
     ReplayShelf shelf(REPLAY_FOLDER);
-    recorder.gameRecorded = [&shelf](const Replay& replay) { shelf.keep(replay); };
+    recorder.gameRecorded = [&shelf, &board](const Replay& replay) {
+        shelf.keep(replay);
+        board.keepGame(replay);
+    };
     recorder.tableSavedAfterGame = [&shelf] { shelf.linkLastGame(); };
     setWatchBestGame([&] { watchDroppedOrBest(page, shelf); });
+    setShowWorldBoard(PageBoard::show);
     runTitleScreen();
     page.showEnded();
     return 0;

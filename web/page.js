@@ -1,6 +1,6 @@
-// The page around the game: checks the browser, lays out the picture, shows frames, plays sound,
-// runs full screen, the sound button and the touch controls, keeps the game for offline play, then starts
-// the game's module (plinx.js).
+// The page around the game: checks the browser, lays out the picture (and the world board's tables, when
+// board.js finds a board), shows frames, plays sound, runs full screen, the sound button and the touch
+// controls, keeps the game for offline play, then starts the game's module (plinx.js).
 'use strict';
 
 (function () {
@@ -68,8 +68,36 @@
     pad.style.top = (area.padTop + (area.padHeight - height) / 2) + 'px';
   }
 
+  // ---- the world board's tables (board.js): beside the game in landscape, under it in portrait ----
+  var boardPanel = document.getElementById('board');
+  var boardButton = document.getElementById('board-button');
+  var BOARD_BELOW = 0.4, BOARD_BESIDE = 0.3, BOARD_WIDEST = 380, BOARD_NARROWEST = 250;
+  // Places the panel when it shows and gives back the room left for the picture and the pad.
+  function placeBoard(width, height) {
+    if (boardPanel.hidden) return { width: width, height: height };
+    if (width > height) {
+      var side = Math.round(Math.min(BOARD_WIDEST, Math.max(BOARD_NARROWEST, width * BOARD_BESIDE)));
+      Object.assign(boardPanel.style, { left: (width - side) + 'px', top: '0px', width: side + 'px', height: height + 'px' });
+      return { width: width - side, height: height };
+    }
+    var below = Math.round(height * BOARD_BELOW);
+    Object.assign(boardPanel.style, { left: '0px', top: (height - below) + 'px', width: width + 'px', height: below + 'px' });
+    return { width: width, height: height - below };
+  }
+  function showBoard(visible) {
+    boardButton.hidden = false;
+    boardPanel.hidden = !visible;
+    boardButton.setAttribute('aria-pressed', visible ? 'true' : 'false');
+    layOut();
+  }
+  boardButton.addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    showBoard(boardPanel.hidden);
+  });
+
   function layOut() {
-    var width = window.innerWidth, height = window.innerHeight - KEYS_LINE_HEIGHT;
+    var room = placeBoard(window.innerWidth, window.innerHeight - KEYS_LINE_HEIGHT);
+    var width = room.width, height = room.height;
     var pictureArea = { left: 0, top: 0, width: width, height: height };
     var landscape = width > height;
     if (hasTouch) {
@@ -267,7 +295,7 @@
     for (var character of text) Module._plinx_type_char(character.codePointAt(0));
   });
 
-  // ---- a recorded game dropped on the page is watched from the title screen (its R) ----
+  // ---- a recorded game dropped on the page, or one of the world board's, is watched from the title ----
   var KEY_WATCH = 82;
   var tellTimer = 0;
   function tell(line) {
@@ -276,19 +304,21 @@
     tellTimer = setTimeout(function () { say(''); }, 6000);
   }
   window.addEventListener('dragover', function (event) { event.preventDefault(); });
+  // The title's watch key plays it: the page presses the key for the player.
+  function watchReplay(bytes) {
+    if (!Module._plinx_drop_replay) return;
+    var at = Module._malloc(bytes.length || 1);
+    Module.HEAPU8.set(bytes, at);
+    Module._plinx_drop_replay(at, bytes.length);
+    Module._free(at);
+    touchKey(KEY_WATCH, true);
+    touchKey(KEY_WATCH, false);
+  }
   window.addEventListener('drop', function (event) {
     event.preventDefault();
     var file = event.dataTransfer && event.dataTransfer.files[0];
-    if (!file || !Module._plinx_drop_replay) return;
-    file.arrayBuffer().then(function (buffer) {
-      var bytes = new Uint8Array(buffer);
-      var at = Module._malloc(bytes.length || 1);
-      Module.HEAPU8.set(bytes, at);
-      Module._plinx_drop_replay(at, bytes.length);
-      Module._free(at);
-      touchKey(KEY_WATCH, true);
-      touchKey(KEY_WATCH, false);
-    });
+    if (!file) return;
+    file.arrayBuffer().then(function (buffer) { watchReplay(new Uint8Array(buffer)); });
   });
 
   // ---- start-up ----
@@ -306,7 +336,7 @@
   window.Module = {
     plinxPage: {
       show: show, audioRunning: audioRunning, queueAudio: queueAudio, ended: ended, soundSetting: soundSetting,
-      tell: tell,
+      tell: tell, watchReplay: watchReplay, showBoard: showBoard,
       setIcon: function (rgba, width, height) {
         var icon = document.createElement('canvas');
         icon.width = width;

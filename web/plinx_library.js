@@ -28,6 +28,31 @@ mergeInto(LibraryManager.library, {
     Module.plinxPage.tell(UTF8ToString(line));
   },
 
+  // The world board (web/board.js), when the page has one.
+  plinx_board_take_ticket: function (seed) {
+    var board = Module.plinxBoard;
+    var taken = board ? board.takeTicket() : null;
+    if (taken === null) return 0;
+    HEAPU32[seed >> 2] = taken;
+    return 1;
+  },
+
+  plinx_board_send: function (bytes, size, name) {
+    if (Module.plinxBoard) Module.plinxBoard.sendGame(HEAPU8.slice(bytes, bytes + size), UTF8ToString(name));
+  },
+
+  plinx_board_last_name: function (name, capacity) {
+    stringToUTF8(Module.plinxBoard ? Module.plinxBoard.lastName() : '', name, capacity);
+  },
+
+  plinx_board_keep_last_name: function (name) {
+    if (Module.plinxBoard) Module.plinxBoard.keepLastName(UTF8ToString(name));
+  },
+
+  plinx_board_show: function () {
+    if (Module.plinxBoard) Module.plinxBoard.show();
+  },
+
   // 0 while the kept files are being read, 1 when they are in, 2 when the storage cannot be used.
   $plinxStorage: { state: 0, busy: false, again: false, complained: false },
 

@@ -26,6 +26,9 @@ public:
     // layer over another backend passes both on.
     virtual void gameStarted();
     virtual void gameEnded();
+    // The game-over screen or the name entry after a game is over: the name the game was played under is
+    // settled (the world board's layer sends the game then).
+    virtual void gameFinished() {}
 };
 
 // Installs a backend; returns the one installed before.

@@ -3,6 +3,7 @@
 
 #include "engine/keyboard.h"
 #include "engine/overlay.h"
+#include "engine/settings.h"
 #include "engine/sound.h"
 
 namespace {

@@ -1,14 +1,11 @@
-// The sound setting: steps of volume, its note, and its file ("volume 7" and "muted no", a line each).
+// The sound setting: steps of volume, its note, and its lines of the settings file ("volume 7", "muted no").
 #include "engine/sound_setting.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "engine/files.h"
-#include "engine/storage.h"
 
 namespace {
-constexpr std::size_t LONGEST_FILE = 256;
 constexpr int FULL_GAIN = 65536;
 
 bool isSmallNumber(const std::string& text) {
@@ -48,16 +45,4 @@ SoundSetting SoundSetting::fromFileText(const std::string& text) {
         }
     }
     return setting;
-}
-
-SoundSetting readSoundSetting() {
-    std::string text;
-    if (readRegularFile(SOUND_SETTING_FILE, text, LONGEST_FILE) != FileReadResult::Read) return SoundSetting{};
-    return SoundSetting::fromFileText(text);
-}
-
-bool keepSoundSetting(const SoundSetting& setting) {
-    if (!replaceFileAtomically(SOUND_SETTING_FILE, setting.fileText())) return false;
-    persistFiles();
-    return true;
 }

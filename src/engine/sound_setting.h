@@ -1,9 +1,7 @@
-// The player's sound setting: a volume in ten steps and a mute, kept in a small file beside the table.
+// The player's sound setting: a volume in ten steps and a mute (kept with the other settings, engine/settings.h).
 #pragma once
 
 #include <string>
-
-constexpr const char* SOUND_SETTING_FILE = "plinx.cfg";
 
 struct SoundSetting {
     static constexpr int STEPS = 10;
@@ -26,8 +24,3 @@ struct SoundSetting {
 
     bool operator==(const SoundSetting&) const = default;
 };
-
-// The setting kept in the file in the working folder, or the full volume when there is none.
-SoundSetting readSoundSetting();
-// Keeps the setting in the file, replacing it whole; false when it could not be written.
-bool keepSoundSetting(const SoundSetting& setting);

@@ -28,6 +28,7 @@ public:
     void filesChanged() override;
     void gameStarted() override;
     void gameEnded() override;
+    void gameFinished() override { real.gameFinished(); }
 
 private:
     void endFrame(std::int64_t advance, bool final);

@@ -153,4 +153,5 @@ void playGame() {
     playLevels();
     backend().gameEnded();
     gameOver();
+    backend().gameFinished();
 }

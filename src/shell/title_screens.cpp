@@ -34,6 +34,7 @@ const std::string TITLE_CREDIT_SECOND = "Made by the Plinx team. Free to copy, f
 const std::string PLAY_PROMPT = "Press left or right CONTROL key to play.";
 
 std::function<void()> watchBestGame;
+std::function<void()> showWorldBoard;
 
 double sinDegrees(double degrees) { return std::sin(degrees * std::numbers::pi / 180.0); }
 
@@ -54,19 +55,6 @@ void drawIntroFrame(int step) {
     drawText(320 - textWidth(INTRO_SECOND_LINE), 280, INTRO_SECOND_LINE);
     setScale(1, 1);
     drawCentred(INTRO_CREDIT, 450);
-}
-
-// Each row of 64-pixel tiles sways on its own clock; row 3 swings fastest.
-void drawSwayingFloor() {
-    setColor(game.floorRed, game.floorGreen, game.floorBlue);
-    setAlpha(1);
-    setScale(2, 2);
-    for (int i = -1; i <= 10; ++i) {
-        for (int j = 0; j <= 9; ++j) {
-            int swayDivisor = 2 * std::abs(j - 3) + 5;
-            drawImage(game.imgFloor, 64 * i - FLOOR_SWAY * sinDegrees(millisecs() / swayDivisor), 64 * j - 16);
-        }
-    }
 }
 
 // Each 2-pixel strip is drawn 4 pixels high, 2 below the last, shifted by a wave running down the logo.
@@ -135,16 +123,30 @@ void drawTitleFrame() {
     drawBottomLine();
 }
 
-// Every visit of the title screen gets its own dim floor tint. An R typed in the name of the game just
-// over asks for nothing.
+// Every visit of the title screen gets its own dim floor tint. An R or a W typed in the name of the game
+// just over asks for nothing.
 void startTitleVisit() {
     keyHit(KEY_WATCH);
+    if (showWorldBoard) keyHit(KEY_WORLD_BOARD);
     game.startRequested = 0;
     game.floorRed = rnd(TITLE_TINT_LOW, TITLE_TINT_HIGH);
     game.floorGreen = rnd(TITLE_TINT_LOW, TITLE_TINT_HIGH);
     game.floorBlue = rnd(TITLE_TINT_LOW, TITLE_TINT_HIGH);
 }
 }  // namespace
+
+// Each row of 64-pixel tiles sways on its own clock; row 3 swings fastest.
+void drawSwayingFloor() {
+    setColor(game.floorRed, game.floorGreen, game.floorBlue);
+    setAlpha(1);
+    setScale(2, 2);
+    for (int i = -1; i <= 10; ++i) {
+        for (int j = 0; j <= 9; ++j) {
+            int swayDivisor = 2 * std::abs(j - 3) + 5;
+            drawImage(game.imgFloor, 64 * i - FLOOR_SWAY * sinDegrees(millisecs() / swayDivisor), 64 * j - 16);
+        }
+    }
+}
 
 // Escape cuts the intro short: the frame that notices it is still drawn, in grey 31.
 void playIntro() {
@@ -157,6 +159,7 @@ void playIntro() {
 }
 
 void setWatchBestGame(std::function<void()> watch) { watchBestGame = std::move(watch); }
+void setShowWorldBoard(std::function<void()> show) { showWorldBoard = std::move(show); }
 
 void runTitleScreen() {
     for (;;) {
@@ -168,6 +171,7 @@ void runTitleScreen() {
                 watchBestGame();
                 startTitleVisit();
             }
+            if (showWorldBoard && keyHit(KEY_WORLD_BOARD)) showWorldBoard();
             drawTitleFrame();
             flip();
             // A Control key held through a whole frame starts the game after that frame is shown.

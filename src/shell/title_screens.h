@@ -11,3 +11,11 @@ void runTitleScreen();
 // entry says how, and the key does nothing until it has).
 constexpr int KEY_WATCH = 'R';
 void setWatchBestGame(std::function<void()> watch);
+
+// On the title screen, W shows the world board (where a board is in use: the program's entry says how, and
+// the key does nothing until it has).
+constexpr int KEY_WORLD_BOARD = 'W';
+void setShowWorldBoard(std::function<void()> show);
+
+// The title's floor, in the visit's tint: each row of tiles sways on its own clock.
+void drawSwayingFloor();

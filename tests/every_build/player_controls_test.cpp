@@ -16,6 +16,7 @@
 #include "engine/keyboard.h"
 #include "engine/player_controls.h"
 #include "engine/sound.h"
+#include "engine/settings.h"
 #include "engine/sound_setting.h"
 #include "hiscore_test_support.h"
 #include "shell/game_state.h"
@@ -368,13 +369,13 @@ TEST_F(PlayerControlsTest, OnlyPlayPausesAndAnyPauseLeavesTheGameAsItWas) {
 TEST_F(SoundSettingFileTest, TheSettingIsKeptBesideTheTableAndTakenUpAtTheNextStart) {
     playerControls().loadSoundSetting();
     EXPECT_EQ(playerControls().soundSetting(), SoundSetting{}) << "no file: the full volume";
-    EXPECT_EQ(readBytes(SOUND_SETTING_FILE), "") << "nothing is written before the player changes anything";
+    EXPECT_EQ(readBytes(SETTINGS_FILE), "") << "nothing is written before the player changes anything";
 
     headless.type("--m");
-    EXPECT_EQ(readBytes(SOUND_SETTING_FILE), "") << "kept at the end of the frame";
+    EXPECT_EQ(readBytes(SETTINGS_FILE), "") << "kept at the end of the frame";
     playerControls().dress(Canvas{}, 0);
-    EXPECT_EQ(readBytes(SOUND_SETTING_FILE), "volume 8\nmuted yes\n");
-    EXPECT_EQ(namesIn(directory), std::vector<std::string>{SOUND_SETTING_FILE}) << "replaced whole, nothing left over";
+    EXPECT_EQ(readBytes(SETTINGS_FILE), "volume 8\nmuted yes\n");
+    EXPECT_EQ(namesIn(directory), std::vector<std::string>{SETTINGS_FILE}) << "replaced whole, nothing left over";
 
     playerControls().reset();
     EXPECT_EQ(playerControls().soundSetting(), SoundSetting{});
@@ -387,7 +388,7 @@ TEST_F(SoundSettingFileTest, TheSettingIsKeptBesideTheTableAndTakenUpAtTheNextSt
     playerControls().dress(Canvas{}, 0);
     playerControls().loadSoundSetting();
     EXPECT_EQ(playerControls().soundSetting(), (SoundSetting{9, false}));
-    EXPECT_EQ(readBytes(SOUND_SETTING_FILE), "volume 9\nmuted no\n");
+    EXPECT_EQ(readBytes(SETTINGS_FILE), "volume 9\nmuted no\n");
 }
 
 TEST_F(NameByPadTest, UpAndDownTurnTheCharacterAtTheCursorRightOrATakeItLeftOrBDelete) {

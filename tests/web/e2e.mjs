@@ -5,9 +5,12 @@
 // the touches; one with a controller (a standard-mapping gamepad put in place of the browser's own), and a
 // name spelled on it; the title played for 50 s on a sound card whose clock runs slow; the sound setting,
 // kept over a reload; the pause, by P and by a hidden tab; the page as an app that plays offline
-// (offline.mjs). The keyboard game and the kept table are played in Firefox too, so that nothing only one
+// (offline.mjs); the world board of the site that served the page (a plinx-scoreboard of the test's own,
+// PLINX_SCOREBOARD_PROGRAM): a game played, the consent given, its row in the page's table, and "watch"
+// playing it. The keyboard game and the kept table are played in Firefox too, so that nothing only one
 // engine has slips into the page.
 // Usage: node e2e.mjs SITE_DIR CIPHER_KEY [RUN-NAME...]
+import { startBoard } from './board.mjs';
 import { offlineApp } from './offline.mjs';
 import { serveSite } from './serve.mjs';
 import { ENGINE_NAMES, Failure, GamePage, launchBrowser, sleep } from './page.mjs';
@@ -534,6 +537,65 @@ async function pauseGame(browser, url) {
 
 // Each run and the browsers it is played in. Firefox plays the two that take the page through its drawing,
 // keys, sound and storage; the touch screen is emulated through Chromium's own protocol.
+// ---- the world board ----
+
+const boardRows = (game, which) => game.page.$$eval(`#board table[data-board=${which}] tbody tr`,
+  (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
+
+// Screenshots of the page with its board, at a desktop's size and a phone's, where PLINX_WEB_SHOTS names a folder.
+async function boardShots(browser, url) {
+  const folder = process.env.PLINX_WEB_SHOTS;
+  if (!folder) return;
+  for (const [name, touch, viewport] of [['desktop', false, { width: 1280, height: 800 }],
+    ['phone', true, { width: 390, height: 844, hasTouch: true, isMobile: true, deviceScaleFactor: 2 }]]) {
+    const game = await GamePage.open(browser, url, assets, { touch });
+    await game.page.setViewport(viewport);
+    await introThenTitle(game);
+    await game.page.waitForFunction(() => document.querySelectorAll('#board a.watch').length > 0, { timeout: 15000 });
+    await game.page.screenshot({ path: `${folder}/page-world-board-${name}.png` });
+    await game.page.close();
+  }
+}
+
+async function worldBoard(browser) {
+  const board = await startBoard(site);
+  try {
+    const game = await GamePage.open(browser, board.url, assets);
+    await introThenTitle(game);
+    await prepareTable(game);
+    await game.page.waitForFunction(() => Module.boardTickets > 0 && !document.getElementById('board').hidden,
+                                    { timeout: 15000 });
+    await introThenTitle(game);
+    await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
+    await escapeToGameOver(game);
+    await game.waitFor((s) => s.nameEntry(), 15, 'a game that beat row 20 did not ask for a name');
+    await game.page.keyboard.type('web board');
+    await game.page.keyboard.press('Enter');
+    await game.waitFor((s) => s.titlePanel(), 15, 'the title did not come back after the name entry');
+
+    await game.page.waitForSelector('#consent:not([hidden])', { timeout: 10000 });
+    check(board.answered('POST /api/v1/runs') === 0, 'a game was sent before the player agreed');
+    await game.page.click('#consent button[data-answer=yes]');
+    await game.page.waitForFunction(() => [...document.querySelectorAll('#board table[data-board=all-time] tbody tr')]
+      .some((row) => row.cells[1] && row.cells[1].textContent === 'WEB BOARD'), { timeout: 30000 });
+    const ranked = (await board.read('boards/all-time')).runs;
+    check(ranked.length === 1 && ranked[0].name === 'WEB BOARD' && ranked[0].score === 0,
+          `the board holds ${JSON.stringify(ranked)}, expected WEB BOARD with the verified score 0`);
+    const weekly = await boardRows(game, 'weekly');
+    check(weekly.length === 1 && weekly[0][1] === 'WEB BOARD', `the page's weekly table shows ${JSON.stringify(weekly)}`);
+    check(await game.page.evaluate(() => localStorage.getItem('plinx.board.consent')) === 'yes', 'the consent was not kept');
+
+    await game.page.click('#board table[data-board=all-time] a.watch');
+    await game.waitFor((s) => !s.titlePanel() && s.fieldInPlace(), 15, '"watch" did not play the board\'s game');
+    await game.waitFor((s) => s.titlePanel(), 60, 'the title did not come back after the watched game');
+    check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
+    await game.page.close();
+    await boardShots(browser, board.url);
+  } finally {
+    await board.stop();
+  }
+}
+
 const RUNS = [
   ['keyboard game', firstGame, ENGINE_NAMES],
   ['kept table', keptTableGame, ENGINE_NAMES],
@@ -546,6 +608,7 @@ const RUNS = [
   ['sound setting', soundSetting, ['chromium']],
   ['pause', pauseGame, ['chromium']],
   ['offline app', () => offlineApp(site, assets), ['chromium']],
+  ['world board', worldBoard, ['chromium']],
 ];
 
 const server = await serveSite(site);

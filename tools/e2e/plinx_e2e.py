@@ -500,11 +500,11 @@ def first_game(game):
     return title, first_level
 
 
-def second_game(game):
+def second_game(game, lines_before=0):
     """Left Control starts; the duck walks until it has picked up an egg, starting again after a baddie
-    has caught it."""
+    has caught it. The game's output holds lines_before lines of its earlier games."""
     screen, _ = start_level("Control_L")
-    baddie = placement(game.lines()[0])
+    baddie = placement(game.lines()[lines_before])
     first_level = (baddie, screen.duck())
     if screen.cell_is_bare(baddie):
         raise Failure(f"the baddie placed in {baddie} is not shown there")
@@ -981,7 +981,7 @@ def planted_save(binary, work):
     game = Game(binary, folder, "save")
     games.append(game)
     intro_then_title(game)
-    second_game(game)
+    second_game(game, len(game.lines()))
     tap("Escape")
     wait_for(Screen.name_entry, 20, "a score above a table of zeros did not open the name entry")
     xdotool("type", "--delay", "80", "planted")
@@ -1025,27 +1025,197 @@ def planted_names(binary, work):
     planted_save(binary, work)
 
 
+# ---------------------------------------------------------------- the world board
+
+
+class Board:
+    """A plinx-scoreboard of the test's own: SQLite in a scratch folder, on a free port of the loopback."""
+
+    def __init__(self, server, folder):
+        self.server, self.folder = server, folder
+        self.process, self.port = None, None
+        self.log_path = os.path.join(folder, "server.log")
+
+    def start(self):
+        import socket
+        if self.port is None:
+            with socket.socket() as probe:
+                probe.bind(("127.0.0.1", 0))
+                self.port = probe.getsockname()[1]
+        environment = dict(os.environ, XDG_DATA_HOME=os.path.join(self.folder, "data"))
+        with open(self.log_path, "ab") as log:
+            self.process = subprocess.Popen([self.server, "--listen", "127.0.0.1", "--port", str(self.port),
+                                             "--data-folder", os.path.join(self.folder, "data")],
+                                            env=environment, stdout=log, stderr=log)
+        wait_until(lambda: self.get("health") is not None, 20, "the board server did not answer its health check")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=20)
+        self.process = None
+
+    def address(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def get(self, path):
+        import json
+        import urllib.request
+        try:
+            with urllib.request.urlopen(f"{self.address()}/api/v1/{path}", timeout=5) as answer:
+                return json.load(answer)
+        except OSError:
+            return None
+
+    def answered(self, request, status):
+        """How many requests like "POST /api/v1/runs" the server has answered with status."""
+        with open(self.log_path, encoding="latin-1") as log:
+            return sum(1 for line in log if request in line and f" {status} " in line)
+
+
+def wait_until(test, seconds, message):
+    end = time.monotonic() + seconds
+    while not test():
+        if time.monotonic() > end:
+            raise Failure(message)
+        time.sleep(0.1)
+
+
+def shows_text(screen, x, y, colour, text):
+    """Whether the text is drawn at (x, y) at scale 1 in the colour, pixel for pixel of the font."""
+    font, ink = glyphs(), screen.mask(colour)
+    for k, character in enumerate(text):
+        glyph = np.array(font[character], bool)
+        if not np.array_equal(ink[y:y + 16, x + 8 * k:x + 8 * k + 8], glyph):
+            return False
+    return True
+
+
+BOARD_ROW_X, BOARD_ROW_Y = 22, 104  # the all-time panel's first row
+
+
+def board_row_text(rank, name, score):
+    return f"{rank:3d} " + (name.upper() + "." * NAME_LENGTH)[:NAME_LENGTH] + " " + "%06d" % score
+
+
+def play_ranked_game(game, name):
+    """A game until the duck has an egg, ended with Escape; the name entered in the table. Its score, as the
+    game gave it for the table."""
+    second_game(game, len(game.lines()))
+    tap("Escape")
+    wait_for(Screen.name_entry, 20, "a score above a table of zeros did not open the name entry")
+    xdotool("key", "--delay", "40", *["BackSpace"] * NAME_LENGTH)  # the name of the run's last entry
+    xdotool("type", "--delay", "80", name)
+    tap("Return")
+    wait_for(Screen.title_panel, 15, "the title did not return after the name entry")
+    return int(game.lines()[-1])
+
+
+def queued_runs(work):
+    folder = os.path.join(work, "runs")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def world_board(binary, work, server, shots=None):
+    """A game played with --scoreboard is verified and ranked by a board of the test's own and shown on the
+    board's screen; with the board stopped a game is played and kept, and sent at the next start."""
+    key = cipher_key(binary)
+    board = Board(server, os.path.join(work, "board"))
+    os.makedirs(board.folder)
+    boards.append(board)
+    board.start()
+    write_table(key, os.path.join(work, HISCORE_FILE), [plain_entry("ZERO", 0)] * ENTRIES)
+    arguments = ["--scoreboard", board.address()]
+
+    game = Game(binary, work, "1")
+    games.append(game)
+    game.start_with(arguments)
+    wait_until(lambda: board.answered("POST /api/v1/tickets", 201) >= 1, 20, "the game asked for no ticket")
+    tap("Escape")
+    wait_for(Screen.title_panel, 15, "the title screen never showed its panel after Escape")
+    score = play_ranked_game(game, "World e2e")
+    wait_until(lambda: board.answered("POST /api/v1/runs", 201) >= 1, 30, "the game's run was not taken by the board")
+    ranked = board.get("boards/all-time")["runs"]
+    if [(run["name"], run["score"]) for run in ranked] != [("WORLD E2E", score)]:
+        raise Failure(f"the board holds {ranked}, expected WORLD E2E with the verified score {score}")
+    if queued_runs(work):
+        raise Failure(f"runs/ still holds {queued_runs(work)} after the board took the game")
+
+    tap("w")
+    expected = board_row_text(1, "WORLD E2E", score)
+    seen = wait_for(lambda s: shows_text(s, BOARD_ROW_X, BOARD_ROW_Y, YELLOW, expected), 15,
+                    f"the board's screen does not show {expected!r} in its first row")
+    if shots:
+        from PIL import Image
+        Image.fromarray(seen.pixels).save(os.path.join(shots, "desktop-world-board.png"))
+    tap("Escape")
+    wait_for(Screen.title_panel, 10, "Escape on the board's screen did not return to the title")
+
+    # The board goes away: the next game (its ticket fetched meanwhile) plays, ends and is kept.
+    wait_until(lambda: board.answered("POST /api/v1/tickets", 201) >= 2, 20, "no second ticket was fetched")
+    board.stop()
+    offline_score = play_ranked_game(game, "Offline e2e")
+    wait_until(lambda: "sent again at the next start" in game.stderr(), 40, "the failed send was not said")
+    _, entries = read_table(key, os.path.join(work, HISCORE_FILE))
+    if plain_entry("OFFLINE E2E", offline_score) not in entries:
+        raise Failure(f"the local table {entries[:3]}... lacks the game played while the board was away")
+    if len(queued_runs(work)) != 1:
+        raise Failure(f"runs/ holds {queued_runs(work)}, expected the one game the board did not take")
+    tap("Escape")
+    game.expect_exit(0)
+
+    # Back again: the next start sends the kept game.
+    board.start()
+    game = Game(binary, work, "2")
+    games.append(game)
+    game.start_with(arguments)
+    wait_until(lambda: board.answered("POST /api/v1/runs", 201) >= 2, 30, "the kept game was not sent at the next start")
+    wait_until(lambda: not queued_runs(work), 10, "the kept game stayed in runs/ after the board took it")
+    best = board.get("boards/all-time")["runs"]
+    if len(best) != 1 or best[0]["score"] != max(score, offline_score):
+        raise Failure(f"the board holds {best}, expected this player's best of {score} and {offline_score}")
+    tap("Escape")
+    wait_for(Screen.title_panel, 15, "the title screen never showed after the second start")
+    tap("Escape")
+    game.expect_exit(0)
+    with open(os.path.join(work, "plinx.player"), encoding="ascii") as file:
+        player_key = file.readline().split()[-1]
+    for leaked in [game.stderr(), "".join(g.stderr() for g in games)]:
+        if player_key in leaked:
+            raise Failure("the player key was shown on standard error")
+
+
 games = []
+boards = []
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=["full-cycle", "planted-names", "recorded-game", "pause"])
+    parser.add_argument("scenario", choices=["full-cycle", "planted-names", "recorded-game", "pause", "world-board"])
     parser.add_argument("game", help="the game binary")
     parser.add_argument("work", help="an empty directory to run the game in")
     parser.add_argument("--keep", help="a directory to keep the last screenshot in when a check fails")
+    parser.add_argument("--server", help="the world board's server binary (world-board)")
+    parser.add_argument("--shots", help="a directory to keep the board's screen in (world-board)")
     args = parser.parse_args()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     started = time.monotonic()
     try:
-        scenario = {"full-cycle": full_cycle, "planted-names": planted_names, "recorded-game": recorded_game,
-                    "pause": pause}[args.scenario]
-        scenario(os.path.abspath(args.game), args.work)
+        if args.scenario == "world-board":
+            world_board(os.path.abspath(args.game), args.work, os.path.abspath(args.server), args.shots)
+        else:
+            scenario = {"full-cycle": full_cycle, "planted-names": planted_names, "recorded-game": recorded_game,
+                        "pause": pause}[args.scenario]
+            scenario(os.path.abspath(args.game), args.work)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         for game in games:
             for line in game.stderr().splitlines():
                 print(f"game {game.tag} stderr: {line}", file=sys.stderr)
+        for board in boards:
+            with open(board.log_path, encoding="latin-1") as log:
+                for line in log.read().splitlines()[-20:]:
+                    print(f"board: {line}", file=sys.stderr)
         if args.keep:
             from PIL import Image
             Image.fromarray(Screen().pixels).save(os.path.join(args.keep, "plinx-e2e-failure.png"))
@@ -1053,6 +1223,8 @@ def main():
     finally:
         for game in games:
             game.stop()
+        for board in boards:
+            board.stop()
     print(f"{args.scenario} passed in {time.monotonic() - started:.1f} s")
     return 0
 

@@ -23,4 +23,14 @@ void plinx_game_ended();
 void plinx_sound_setting(int muted, int volume);
 // A line for the player, shown over the picture for a few seconds.
 void plinx_tell(const char* line);
+// The world board of the page's site (web/board.js). Takes the ticket at hand for the game that starts:
+// 1 and its seed, or 0 when there is none (no board, no answer yet, or the player said no).
+int plinx_board_take_ticket(std::uint32_t* seed);
+// A finished game played from the ticket taken last, its recording's bytes and the name it goes under.
+void plinx_board_send(const std::uint8_t* bytes, int size, const char* name);
+// The name the player entered last, kept by the page (empty before the first), and a new one entered.
+void plinx_board_last_name(char* name, int capacity);
+void plinx_board_keep_last_name(const char* name);
+// Shows the page's table of the board.
+void plinx_board_show();
 }
