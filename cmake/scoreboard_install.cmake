@@ -14,8 +14,9 @@ add_custom_target(plinx-scoreboard-manual ALL DEPENDS "${CMAKE_BINARY_DIR}/deskt
 
 # The server's files are their own component, so the game's package leaves them out.
 install(TARGETS plinx-scoreboard RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT scoreboard)
+# The prefix is the one the install is run with (cmake --install --prefix), not the one configured.
 install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                \"\$ENV{DESTDIR}${PLINX_SCOREBOARD_PROGRAM_PATH}\" COMMAND_ERROR_IS_FATAL ANY)"
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/plinx-scoreboard\" COMMAND_ERROR_IS_FATAL ANY)"
         COMPONENT scoreboard)
 install(FILES "${CMAKE_BINARY_DIR}/desktop/plinx-scoreboard.service" DESTINATION "${PLINX_SYSTEMD_UNITDIR}"
         COMPONENT scoreboard)
