@@ -18,6 +18,12 @@ bool isPrintable(const std::string& text) {
 
 bool startsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
+// A file edited with a Windows editor ends its lines in CR LF: the CR is no part of a setting.
+std::string withUnixLineEnds(std::string text) {
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    return text;
+}
+
 // Whether one line of the file is a setting the game knows, in its form.
 bool isSettingLine(const std::string& name, const std::string& value) {
     if (name == "volume" || name == "muted") return !value.empty();
@@ -45,7 +51,8 @@ std::string Settings::fileText() const {
     return text;
 }
 
-Settings Settings::fromFileText(const std::string& text, std::string& why) {
+Settings Settings::fromFileText(const std::string& fileText, std::string& why) {
+    const std::string text = withUnixLineEnds(fileText);
     Settings settings;
     std::istringstream lines(text);
     std::string line;

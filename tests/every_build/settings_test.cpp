@@ -18,6 +18,8 @@ TEST(SettingsTest, AFileIsReadWholeOrLeftOutWithTheLineThatIsNoSetting) {
         {"volume 7\nmuted yes\nscoreboard https://plinx.example.org/board\n",
          Settings{{7, true}, "https://plinx.example.org/board"}, ""},
         {"scoreboard http://127.0.0.1:8080\n\nvolume 3\n", Settings{{3, false}, "http://127.0.0.1:8080"}, ""},
+        {"volume 4\r\nmuted yes\r\nscoreboard http://127.0.0.1:8080\r\n", Settings{{4, true}, "http://127.0.0.1:8080"}, ""},
+        {"volume 4\r\rmuted yes\r\n", Settings{}, "line 1 is no setting"},
         {"volume 7\nscoreboard ftp://plinx.example.org\n", Settings{}, "line 2 is no setting"},
         {"scoreboard https://a b\n", Settings{}, "line 1 is no setting"},
         {"volume 7\nloud yes\n", Settings{}, "line 2 is no setting"},
