@@ -8,6 +8,7 @@
 #include "actors/actor.h"
 #include "engine/draw.h"
 #include "engine/keyboard.h"
+#include "engine/player_controls.h"
 #include "engine/random.h"
 #include "engine/sound.h"
 #include "playfield/grid.h"
@@ -132,6 +133,21 @@ void ScriptedPlayer::afterFrame(HeadlessBackend& headless) {
         break;
     }
     }
+}
+
+void resetToAFreshGame() {
+    static bool loaded = false;
+    if (!loaded) {
+        registerBuiltInFiles();
+        loadAssets();
+        loaded = true;
+    }
+    resetGameState();
+    resetDrawState();
+    screen().clear();
+    flushKeys();
+    playerControls().reset();
+    mixer().stopAll();
 }
 
 ScriptedGame recordScriptedGame(ScriptedPlayer player, std::uint32_t seed) {

@@ -40,6 +40,11 @@ struct ScriptedGame {
     std::vector<std::string> sounds;  // every sound the game played
 };
 
+// Every game starts from the same state: the built-in pictures and sounds decoded (once a process), the
+// game's and the drawing's state, the screen, the keys, the player's controls and the mixer as at a start.
+// A backend must be in use: emptying the keyboard asks it for events.
+void resetToAFreshGame();
+
 // Plays one game, the random source seeded with seed, recorded by the game's own recorder on the
 // headless backend (nothing drawn). The game ends as the player plays it.
 ScriptedGame recordScriptedGame(ScriptedPlayer player, std::uint32_t seed);

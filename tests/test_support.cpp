@@ -2,26 +2,13 @@
 #include "test_support.h"
 
 #include "engine/draw.h"
-#include "engine/keyboard.h"
-#include "engine/player_controls.h"
 #include "engine/random.h"
-#include "engine/sound.h"
+#include "scripted_player.h"
 #include "shell/game_state.h"
 
 void GameTest::SetUp() {
     useBackend(&headless);
-    static bool loaded = false;
-    if (!loaded) {
-        registerBuiltInFiles();
-        loadAssets();
-        loaded = true;
-    }
-    resetGameState();
-    resetDrawState();
-    screen().clear();
-    flushKeys();
-    playerControls().reset();
-    mixer().stopAll();
+    resetToAFreshGame();
     seedRandom(1);
 }
 

@@ -5,27 +5,13 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/draw.h"
-#include "engine/keyboard.h"
-#include "engine/sound.h"
 #include "platform/headless/headless_backend.h"
-#include "shell/game_state.h"
 
 namespace {
-// The pictures and sounds are decoded once; every game starts from a fresh state.
 void freshGameState() {
     HeadlessBackend quiet;  // the keyboard asks a backend for events as it is flushed
     Backend* before = useBackend(&quiet);
-    static bool loaded = false;
-    if (!loaded) {
-        registerBuiltInFiles();
-        loadAssets();
-        loaded = true;
-    }
-    resetGameState();
-    resetDrawState();
-    flushKeys();
-    mixer().stopAll();
+    resetToAFreshGame();
     useBackend(before);
 }
 }  // namespace
