@@ -9,8 +9,9 @@ endforeach()
 set(RECORDED_GAMES_SOURCE "${CMAKE_BINARY_DIR}/generated/recorded_games.cpp")
 add_custom_command(
   OUTPUT "${RECORDED_GAMES_SOURCE}"
-  COMMAND ${CMAKE_COMMAND} -DREPLAY_DIR=${CMAKE_SOURCE_DIR}/tests/replays "-DREPLAYS=${RECORDED_GAMES}"
-          -DOUTPUT=${RECORDED_GAMES_SOURCE} -P ${CMAKE_SOURCE_DIR}/tests/replays/embed_replays.cmake
-  DEPENDS ${RECORDED_GAME_PATHS} ${CMAKE_SOURCE_DIR}/tests/replays/embed_replays.cmake
+  COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_SOURCE_DIR}/tests/replays "-DFILES=${RECORDED_GAMES}"
+          -DHEADER=recorded_games.h -DFUNCTION=recordedGameFiles -DOUTPUT=${RECORDED_GAMES_SOURCE}
+          -P ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
+  DEPENDS ${RECORDED_GAME_PATHS} ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
   COMMENT "Embedding the recorded-game fixtures"
   VERBATIM)
