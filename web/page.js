@@ -142,13 +142,16 @@
       lastFrame = true;
       Module.firstFrameAt = performance.now();
       say('');
-      keepForOffline();
+      setTimeout(keepForOffline, KEEP_OFFLINE_AFTER_MS);
     }
     Module.framesShown = (Module.framesShown || 0) + 1;
     if (Module.flipTimes) Module.flipTimes.push(performance.now());
   }
 
   // ---- offline: the service worker keeps the whole build once the game runs (secure pages only) ----
+  // Starting the worker and its copying of the build would take the browser's time from the intro's first
+  // frames: it waits until they are past.
+  var KEEP_OFFLINE_AFTER_MS = 3000;
   function keepForOffline() {
     if (!('serviceWorker' in navigator)) return;
     navigator.serviceWorker.register('sw.js').catch(function (error) {

@@ -11,6 +11,12 @@ double FrameSchedule::flipAt(double now) {
     return dueTime;
 }
 
+void FrameSchedule::shownAt(double now) {
+    // Within a millisecond is in time: moving the schedule for less would only let it drift.
+    constexpr double IN_TIME_MS = 1.0;
+    if (started && now - dueTime > IN_TIME_MS) dueTime = now;
+}
+
 double FrameSchedule::dueFor(double now) const {
     if (!started) return now;
     // Late: the schedule starts again from here, nothing is skipped.

@@ -17,6 +17,9 @@ class FrameSchedule {
 public:
     // Called at a flip at time now (ms); returns the moment to wait until before presenting.
     double flipAt(double now);
+    // Called once the frame is shown. A frame shown late though its flip came in time (a wait that woke
+    // late, a busy browser) is a late flip too: the next frame is due 20 ms after it, not sooner.
+    void shownAt(double now);
     // The moment a flip coming at now would be due, without fixing it.
     double dueFor(double now) const;
     double due() const { return dueTime; }

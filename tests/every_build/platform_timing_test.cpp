@@ -14,6 +14,7 @@ TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
     struct Flip {
         double at;
         double waitUntil;
+        double shownLate = 0.0;  // how long after its due moment the frame was shown
     };
     const Flip flips[] = {
         {1000.0, 1000.0},  // the first frame shows at once
@@ -24,10 +25,15 @@ TEST(FrameSchedule, EarlyFlipsWaitLateFlipsMoveTheSchedule) {
         {1090.0, 1105.0},
         {1300.0, 1300.0},  // a long stall skips no frame: the next is simply due 20 ms later
         {1301.0, 1320.0},
-        {1320.5, 1340.0},
+        {1320.5, 1340.0, 6.0},  // in time, but the wait woke late: shown at 1346, a late flip
+        {1350.0, 1366.0, 0.5},  // shown within a millisecond: in time, the schedule stays
+        {1370.0, 1386.0},
     };
     FrameSchedule schedule;
-    for (const Flip& flip : flips) EXPECT_DOUBLE_EQ(schedule.flipAt(flip.at), flip.waitUntil) << flip.at;
+    for (const Flip& flip : flips) {
+        EXPECT_DOUBLE_EQ(schedule.flipAt(flip.at), flip.waitUntil) << flip.at;
+        schedule.shownAt(flip.waitUntil + flip.shownLate);
+    }
 }
 
 TEST(WorkBetweenFrames, StepsRunInTheRoomFramesLeaveAndAStepThatRunsLateMakesALateFlip) {

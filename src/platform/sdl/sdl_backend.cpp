@@ -391,6 +391,7 @@ void SdlBackend::Impl::pace() {
         return;
     }
     waitForFrameMoment(schedule.flipAt(timer.nowMs()), timer, spinMargin);
+    schedule.shownAt(timer.nowMs());
 }
 
 // The frame is uploaded and scaled while it waits for its moment, so that when the moment comes only

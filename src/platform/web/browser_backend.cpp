@@ -252,6 +252,7 @@ void BrowserBackend::present(const Canvas& frame) {
     double due = work.flipAt(schedule, emscripten_get_now);
     bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
+    schedule.shownAt(emscripten_get_now());
     queueSound();
     if (playerControls().pauseWanted()) {
         holdPaused(frame);
