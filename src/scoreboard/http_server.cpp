@@ -1,5 +1,6 @@
-// The HTTP/1.1 server's connection handling: buffered reads against a per-request deadline, a limit on the
-// request line and headers, a bound on idle keep-alive, and one log line per request.
+// The HTTP/1.1 server's connection handling: buffered reads against a per-request deadline, an answer sent
+// in one piece, a limit on the request line and headers, a bound on idle keep-alive, and one log line per
+// request.
 #include "scoreboard/http_server.h"
 
 #include <arpa/inet.h>
@@ -10,11 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <mutex>
 
 #include "scoreboard/api_error.h"
 #include "scoreboard/board_time.h"
@@ -71,19 +69,33 @@ std::string printable(const std::string& text) {
     return text.size() > LONGEST ? shown + "..." : shown;
 }
 
+// One write a line, without a lock: a pipe or a file opened for appending takes it whole.
 void writeLogLine(const std::string& line) {
-    static std::mutex logMutex;
-    std::lock_guard lock(logMutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    ssize_t written;
+    do {
+        written = ::write(STDERR_FILENO, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
 }
 
+// Sockets are tried first and waited on only when not ready: most reads find their bytes already there.
+ssize_t receiveNow(int fd, char* bytes, std::size_t size) {
+    ssize_t got;
+    do {
+        got = ::recv(fd, bytes, size, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool notReadyYet(ssize_t result) { return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK); }
+
 // A connection's reads and writes for cpp-httplib: reads are buffered, and a request's bytes must all
-// arrive before its deadline.
+// arrive before its deadline; an answer's head and body are gathered and sent together, as one packet
+// where they fit.
 class ConnectionStream : public httplib::Stream {
 public:
     ConnectionStream(int fd, const ConnectionLimits& limits) : fd_(fd), limits_(limits) {
         addressOf(fd_, true, remoteIp_, remotePort_);
+        addressOf(fd_, false, localIp_, localPort_);
     }
 
     // Waits for the first byte of the next request.
@@ -100,7 +112,7 @@ public:
     }
 
     bool is_readable() const override { return begin_ < end_ || waitFor(fd_, POLLIN, readWaitMs()); }
-    bool is_writable() const override { return waitFor(fd_, POLLOUT, limits_.readTimeoutMs); }
+    bool is_writable() const override { return !writeFailed_; }
 
     ssize_t read(char* bytes, size_t size) override {
         if (refused_) return -1;
@@ -114,19 +126,36 @@ public:
     }
 
     ssize_t write(const char* bytes, size_t size) override {
-        if (refused_ || !is_writable()) return -1;
-        ssize_t sent;
-        do {
-            sent = ::send(fd_, bytes, size, MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR);
-        return sent;
+        if (refused_ || writeFailed_) return -1;
+        unsent_.append(bytes, size);
+        if (unsent_.size() >= SEND_AT_BYTES && !sendGathered()) return -1;
+        return ssize_t(size);
+    }
+
+    // Sends what the answer wrote; false when the client took too long or went away.
+    bool sendGathered() {
+        std::size_t done = 0;
+        while (done < unsent_.size() && !writeFailed_) {
+            ssize_t sent = ::send(fd_, unsent_.data() + done, unsent_.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                done += std::size_t(sent);
+            } else if (!(sent < 0 && errno == EINTR) &&
+                       !(notReadyYet(sent) && waitFor(fd_, POLLOUT, limits_.readTimeoutMs))) {
+                writeFailed_ = true;
+            }
+        }
+        unsent_.clear();
+        return !writeFailed_;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         ip = remoteIp_;
         port = remotePort_;
     }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(fd_, false, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = localIp_;
+        port = localPort_;
+    }
     socket_t socket() const override { return fd_; }
 
 private:
@@ -136,11 +165,13 @@ private:
     }
 
     bool fill() {
-        if (readWaitMs() <= 0 || !waitFor(fd_, POLLIN, readWaitMs())) return false;
-        ssize_t got;
-        do {
-            got = ::recv(fd_, buffer_, sizeof buffer_, 0);
-        } while (got < 0 && errno == EINTR);
+        // A client waiting for an answer before it sends more (100 Continue) has it first.
+        if (!unsent_.empty() && !sendGathered()) return false;
+        ssize_t got = receiveNow(fd_, buffer_, sizeof buffer_);
+        if (notReadyYet(got)) {
+            if (readWaitMs() <= 0 || !waitFor(fd_, POLLIN, readWaitMs())) return false;
+            got = receiveNow(fd_, buffer_, sizeof buffer_);
+        }
         if (got <= 0) return false;
         begin_ = 0;
         end_ = std::size_t(got);
@@ -164,7 +195,7 @@ private:
                     return true;
                 }
             } else if (c != '\r' && line_.size() < LONGEST_HEADER_NAME) {
-                line_.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+                line_.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
             }
         }
         if (headerBytes_ <= limits_.headerBytes) return true;
@@ -183,10 +214,16 @@ private:
                      std::to_string(msSince(requestStarted)) + "ms\n");
     }
 
+    static constexpr std::size_t SEND_AT_BYTES = 64 * 1024;
+
     int fd_;
     const ConnectionLimits& limits_;
     std::string remoteIp_;
     int remotePort_ = -1;
+    std::string localIp_;
+    int localPort_ = -1;
+    std::string unsent_;       // the answer so far
+    bool writeFailed_ = false;
     Clock::time_point deadline_;
     char buffer_[4096];
     std::size_t begin_ = 0;
@@ -236,6 +273,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
                 stream.get_remote_ip_and_port(request.remote_addr, request.remote_port);
                 stream.get_local_ip_and_port(request.local_addr, request.local_port);
             });
+            if (!stream.sendGathered()) served = false;
             if (!served || connectionClosed || connectionRefused) break;
         }
     }
