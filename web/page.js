@@ -130,14 +130,25 @@
   var lastFrame = false;
   window.addEventListener('resize', layOut);
 
-  function show(rgba, width, height) {
-    var image = new ImageData(rgba, width, height);
+  function paint(image) {
     if (multiple === 1) {
       screenContext.putImageData(image, 0, 0);
     } else {
       frameContext.putImageData(image, 0, 0);
       screenContext.drawImage(frameCanvas, 0, 0, screen.width, screen.height);
     }
+  }
+
+  // A black picture painted the way the frames are, while the game still loads: the browser sets up its
+  // drawing then, not in the intro's first frames.
+  function paintBlack() {
+    var black = new ImageData(FRAME_WIDTH, FRAME_HEIGHT);
+    for (var alpha = 3; alpha < black.data.length; alpha += 4) black.data[alpha] = 255;
+    paint(black);
+  }
+
+  function show(rgba, width, height) {
+    paint(new ImageData(rgba, width, height));
     if (!lastFrame) {
       lastFrame = true;
       Module.firstFrameAt = performance.now();
@@ -360,6 +371,7 @@
     onAbort: function (what) { say('Plinx stopped: ' + what); },
   };
   layOut();
+  paintBlack();
   var script = document.createElement('script');
   script.src = 'plinx.js';
   script.onerror = function () { say('Plinx could not be loaded (plinx.js is missing).'); };
