@@ -98,7 +98,7 @@ TEST(HttpRequestsTest, AnswersComeInTheOrderAskedWithTheirStatusAndBodyOrWhyNone
         const Case& c = cases[k];
         const HttpAnswer& answer = answers[k];
         EXPECT_EQ(answer.tag, int(k) + 1) << c.what;
-        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.failure;
         EXPECT_EQ(answer.body, c.body) << c.what;
         if (c.status == 0) {
             EXPECT_FALSE(answer.failure.empty()) << c.what << ": no failure said";

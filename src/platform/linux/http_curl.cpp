@@ -22,7 +22,11 @@ public:
         if (curl) curl_easy_cleanup(curl);
     }
 
-    void cutShort() override { cut = true; }
+    // The transfer ends at its next progress call, within a second.
+    bool cutShort() override {
+        cut = true;
+        return true;
+    }
 
     HttpAnswer perform(const HttpRequest& request) override {
         HttpAnswer answer;

@@ -9,8 +9,8 @@
 #include <thread>
 
 namespace {
-// How long the owner's end waits for a request cut short to let go of the thread before leaving it to
-// end by itself (as a request that some HTTP client cannot interrupt must, at its own timeout).
+// How long the owner's end waits for a request cut short by a client that may not end it at once, before
+// leaving the thread to end by itself, at the request's own timeout.
 constexpr std::chrono::milliseconds LET_GO_WAIT{500};
 
 struct Shared {
@@ -55,11 +55,7 @@ public:
             shared->stopping = true;
         }
         shared->woken.notify_all();
-        shared->connection->cutShort();
-        std::unique_lock lock(shared->mutex);
-        const bool ended = shared->woken.wait_for(lock, LET_GO_WAIT, [&] { return shared->ended; });
-        lock.unlock();
-        if (ended) {
+        if (shared->connection->cutShort() || endsWithin(LET_GO_WAIT)) {
             worker.join();
         } else {
             worker.detach();
@@ -82,6 +78,11 @@ public:
     }
 
 private:
+    bool endsWithin(std::chrono::milliseconds wait) {
+        std::unique_lock lock(shared->mutex);
+        return shared->woken.wait_for(lock, wait, [&] { return shared->ended; });
+    }
+
     std::shared_ptr<Shared> shared;
     std::thread worker;
 };

@@ -13,8 +13,9 @@ public:
     // The request's answer, or status 0 and a one-line failure; runs on the requests' thread.
     virtual HttpAnswer perform(const HttpRequest& request) = 0;
     // Ends the request under way, and any perform begins later, as soon as the client lets it; called
-    // once, from the owner's thread, while perform may be running.
-    virtual void cutShort() = 0;
+    // once, from the owner's thread, while perform may be running. True when the client always ends it
+    // at once; false when it may not, and the thread is then let go after a moment rather than awaited.
+    virtual bool cutShort() = 0;
 };
 
 // Requests over connection on a thread of their own.

@@ -66,11 +66,13 @@ public:
     explicit WinHttpConnection(HINTERNET session) : session(session) {}
     ~WinHttpConnection() override { WinHttpCloseHandle(session); }
 
-    // Closing the request's handle ends the calls under way on it.
-    void cutShort() override {
+    // Closing the request's handle ends the calls under way on it on Windows; Wine lets them run on to
+    // their timeouts.
+    bool cutShort() override {
         std::lock_guard lock(mutex);
         cut = true;
         closeCurrent();
+        return false;
     }
 
     HttpAnswer perform(const HttpRequest& request) override {
