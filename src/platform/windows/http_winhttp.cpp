@@ -14,6 +14,17 @@ constexpr DWORD CONNECT_MS = 10000;  // to find the board and to connect, each
 constexpr DWORD REQUEST_MS = 30000;  // to send, to wait for each part of the answer, and for the answer whole
 constexpr const wchar_t* USER_AGENT = L"plinx";
 
+// The failures a player meets most, for a system without words for them (Wine has none).
+const char* commonFailure(DWORD error) {
+    switch (error) {
+        case ERROR_WINHTTP_TIMEOUT: return "the board did not answer in time";
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "the board's name was not found";
+        case ERROR_WINHTTP_CANNOT_CONNECT: return "could not connect to the board";
+        case ERROR_WINHTTP_SECURE_FAILURE: return "the board's certificate was not accepted";
+        default: return "WinHTTP error";
+    }
+}
+
 // Why a call failed, in one line: the system's words for the error where it has them.
 std::string failureLine(DWORD error) {
     char* text = nullptr;
@@ -24,7 +35,7 @@ std::string failureLine(DWORD error) {
     std::string line = length > 0 ? std::string(text, length) : "";
     LocalFree(text);
     while (!line.empty() && (line.back() == ' ' || line.back() == '.')) line.pop_back();
-    if (line.empty()) line = "WinHTTP error";
+    if (line.empty()) line = commonFailure(error);
     return line + " (" + std::to_string(error) + ")";
 }
 
