@@ -6,8 +6,9 @@
 #                  mid-save, the desktop's own files; desktop/stb/ too where stb's headers are installed
 #   posix/         native and the browser, not Windows: memory read from /proc, pipes, devices and a full
 #                  disk planted where the table is kept
-#   linux/         native only: a save's system calls, watched through the linker's wrappers; the world
-#                  board's HTTP client
+#   net/           the desktop builds, native and Windows: the world board's client, and the system's HTTP
+#                  client against a server in the test
+#   linux/         native only: a save's system calls, watched through the linker's wrappers
 #
 #   plinx_test_sources(OUT FOLDER...)   sets OUT to every *_test.cpp of the folders
 function(plinx_test_sources out)

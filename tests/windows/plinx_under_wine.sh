@@ -1,9 +1,13 @@
 #!/bin/bash
 # plinx.exe under Wine in a private X server: the recorded games of the tests verify to the same results
 # as on Linux; a start with no DISPLAY inside Windows still opens the window; the whole cycle (title, a game, Escape, a game that earns a place, name entry, the table saved
-# over the old one byte for byte); a start where no window can be opened shows the error in a message box.
-# $1 is plinx.exe, in its build folder (the table cipher's key is read from the CMake cache there).
+# over the old one byte for byte); a game played with --scoreboard is ranked by a board of the test's own
+# (the Linux plinx-scoreboard on the loopback), and one played while it is away is sent at the next start;
+# a start where no window can be opened shows the error in a message box.
+# $1 is plinx.exe, in its build folder (the table cipher's key is read from the CMake cache there);
+# $2 is plinx-scoreboard, built for this machine.
 . "$(dirname "$0")/../e2e/xvfb_session.bash"
+SCOREBOARD="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 WINE_RUN="$(cd "$(dirname "$0")/../../tools/windows" && pwd)/wine-run"
 
 start_private_x 280 299 || fail "no private X server"
@@ -41,20 +45,27 @@ wine_settled
 launcher="$(dirname "$GAME")/plinx-under-wine"
 printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$WINE_RUN" "$GAME" >"$launcher"
 chmod +x "$launcher"
-# Wine's steps are slower, which gives the first game's wandering baddie more time to catch the duck
-# before its scripted death; so a failed cycle is tried once more, afresh, and must pass then.
-for attempt in 1 2; do
-    rm -rf "$WORK/cycle"
-    mkdir "$WORK/cycle"
-    if /usr/bin/python3 "$(dirname "$0")/../../tools/e2e/plinx_e2e.py" full-cycle "$launcher" "$WORK/cycle" \
-        ${PLINX_E2E_KEEP:+--keep "$PLINX_E2E_KEEP"}; then
-        break
-    fi
-    [ "$attempt" -eq 2 ] && fail "the full cycle under Wine failed twice (above)"
-    echo "the full cycle under Wine failed once (above); trying it again" >&2
+# Wine's steps are slower, which gives a game's wandering baddie more time to catch the duck before its
+# scripted end; so a failed scenario is tried once more, afresh, and must pass then.
+play_scenario() {
+    local scenario="$1"
+    shift
+    for attempt in 1 2; do
+        rm -rf "$WORK/$scenario"
+        mkdir "$WORK/$scenario"
+        if /usr/bin/python3 "$(dirname "$0")/../../tools/e2e/plinx_e2e.py" "$scenario" "$launcher" "$WORK/$scenario" \
+            ${PLINX_E2E_KEEP:+--keep "$PLINX_E2E_KEEP"} "$@"; then
+            break
+        fi
+        [ "$attempt" -eq 2 ] && fail "$scenario under Wine failed twice (above)"
+        echo "$scenario under Wine failed once (above); trying it again" >&2
+        wine_settled
+    done
     wine_settled
-done
-wine_settled
+}
+play_scenario full-cycle
+# The world board, the same scenario as the Linux program's.
+play_scenario world-board --server "$SCOREBOARD"
 
 # No window can be opened (here: a video driver that does not exist): the player reads why in a message
 # box, which stays until it is closed; the same line goes to standard error.

@@ -30,6 +30,7 @@ public:
     virtual std::vector<HttpAnswer> answers() = 0;
 };
 
-// Requests over libcurl on one thread, certificates verified; ended (a request under way cut short) when
-// the object goes.
+// Requests through the system's HTTP client (libcurl on Linux, WinHTTP on Windows) on one thread,
+// certificates verified; ended (a request under way cut short) when the object goes. Null when the client
+// cannot start.
 std::unique_ptr<HttpRequests> startHttpThread();

@@ -1,12 +1,9 @@
-// HTTP on a thread of its own, through libcurl: one connection kept alive, TLS verified, no redirects.
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+// HTTP through libcurl, on the requests' thread: one connection kept alive, TLS verified, no redirects.
+#include <atomic>
 
 #include <curl/curl.h>
 
-#include "platform/net/http_requests.h"
+#include "platform/net/http_thread.h"
 
 namespace {
 constexpr long CONNECT_SECONDS = 10;
@@ -18,61 +15,20 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* into)
     return size * count;
 }
 
-class CurlThread : public HttpRequests {
+class CurlConnection : public HttpConnection {
 public:
-    CurlThread() : worker([this] { serve(); }) {}
-
-    ~CurlThread() override {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        woken.notify_one();
-        worker.join();
-    }
-
-    void send(HttpRequest request) override {
-        {
-            std::lock_guard lock(mutex);
-            waiting.push_back(std::move(request));
-        }
-        woken.notify_one();
-    }
-
-    std::vector<HttpAnswer> answers() override {
-        std::lock_guard lock(mutex);
-        std::vector<HttpAnswer> taken;
-        taken.swap(arrived);
-        return taken;
-    }
-
-private:
-    void serve() {
-        CURL* curl = curl_easy_init();
-        for (;;) {
-            HttpRequest request;
-            {
-                std::unique_lock lock(mutex);
-                woken.wait(lock, [this] { return stopping || !waiting.empty(); });
-                if (stopping) break;
-                request = std::move(waiting.front());
-                waiting.pop_front();
-            }
-            HttpAnswer answer = perform(curl, request);
-            std::lock_guard lock(mutex);
-            arrived.push_back(std::move(answer));
-        }
+    CurlConnection() : curl(curl_easy_init()) {}
+    ~CurlConnection() override {
         if (curl) curl_easy_cleanup(curl);
     }
 
-    // A transfer under way ends as soon as the program does.
-    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        auto* thread = static_cast<CurlThread*>(self);
-        std::lock_guard lock(thread->mutex);
-        return thread->stopping ? 1 : 0;
+    // The transfer ends at its next progress call, within a second.
+    bool cutShort() override {
+        cut = true;
+        return true;
     }
 
-    HttpAnswer perform(CURL* curl, const HttpRequest& request) {
+    HttpAnswer perform(const HttpRequest& request) override {
         HttpAnswer answer;
         answer.tag = request.tag;
         if (!curl) {
@@ -112,12 +68,14 @@ private:
         return answer;
     }
 
-    std::mutex mutex;
-    std::condition_variable woken;
-    std::deque<HttpRequest> waiting;
-    std::vector<HttpAnswer> arrived;
-    bool stopping = false;
-    std::thread worker;  // last: it starts once everything it uses is made
+private:
+    // A transfer under way ends as soon as it is cut short.
+    static int progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<CurlConnection*>(self)->cut ? 1 : 0;
+    }
+
+    CURL* curl;
+    std::atomic<bool> cut = false;
 };
 }  // namespace
 
@@ -125,5 +83,5 @@ std::unique_ptr<HttpRequests> startHttpThread() {
     // libcurl's global set-up is made once, before any thread uses it.
     static const bool started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     if (!started) return nullptr;
-    return std::make_unique<CurlThread>();
+    return startRequestThread(std::make_unique<CurlConnection>());
 }
