@@ -232,19 +232,21 @@ std::string ScoreboardService::topRunsJson(std::int64_t sinceMs) {
         out = entry->second.json;
         return true;
     };
-    auto kept = [&](std::string& out) {
+    // A copy only old by time: no run was stored or removed here since it was read.
+    auto keptUnchanged = [&](std::string& out) {
         std::lock_guard lock(cacheMutex_);
         auto entry = cache_.find(sinceMs);
-        if (entry == cache_.end()) return false;
+        if (entry == cache_.end() || entry->second.generation != generation_) return false;
         out = entry->second.json;
         return true;
     };
     std::string text;
     if (fresh(text)) return text;
-    // One request reads the database; the others meanwhile take the copy before it, if there is one.
+    // One request reads the database; the others meanwhile take the copy before it, unless a run was
+    // stored or removed since (a player reading the board right after their run must see it).
     std::unique_lock refreshing(refreshMutex_, std::try_to_lock);
     if (!refreshing.owns_lock()) {
-        if (kept(text)) return text;
+        if (keptUnchanged(text)) return text;
         refreshing.lock();
     }
     if (fresh(text)) return text;

@@ -3,9 +3,11 @@
 // stores nothing; a run sent twice is one; a player deletes their own runs and no one else's.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "ticket_games.h"
 #include "replay/replay_format.h"
@@ -129,6 +131,33 @@ TEST_P(ApiTest, ARecordedGameWithItsTicketIsRankedWithTheVerifiersScore) {
     auto download = client->Get(run["replay"].get<std::string>().c_str());
     ASSERT_EQ(download->status, 200);
     EXPECT_EQ(download->body, replay);
+}
+
+// Readers of one board refresh it from the database all the time (no read is fresh in these tests); a
+// read of the other board right after a run was stored must not be answered with its copy from before.
+TEST_P(ApiTest, AReadAfterAStoredRunShowsItWhileOtherReadsRefreshTheirBoard) {
+    GivenTicket given = ticket();
+    ScriptedPlayer player;
+    player.escapeAtFrame = 300;
+    std::string replay = ticketGame(given.seed, player);
+    EXPECT_TRUE(board("weekly")["runs"].empty());
+
+    std::atomic<bool> reading{true};
+    std::vector<std::thread> readers;
+    for (int n = 0; n < 3; ++n) {
+        readers.emplace_back([&] {
+            httplib::Client reader("127.0.0.1", port);
+            while (reading) reader.Get("/api/v1/boards/all-time");
+        });
+    }
+    bool stored = submit(runBody(given, replay))->status == 201;
+    int staleReads = 0;
+    for (int n = 0; n < 20 && stored; ++n) staleReads += board("weekly")["runs"].empty() ? 1 : 0;
+    reading = false;
+    for (std::thread& reader : readers) reader.join();
+
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(staleReads, 0);
 }
 
 TEST_P(ApiTest, EveryCheatAndMistakeIsRefusedWithItsErrorAndStoresNothing) {

@@ -576,8 +576,10 @@ async function worldBoard(browser) {
     await game.page.waitForSelector('#consent:not([hidden])', { timeout: 10000 });
     check(board.answered('POST /api/v1/runs') === 0, 'a game was sent before the player agreed');
     await game.page.click('#consent button[data-answer=yes]');
-    await game.page.waitForFunction(() => [...document.querySelectorAll('#board table[data-board=all-time] tbody tr')]
-      .some((row) => row.cells[1] && row.cells[1].textContent === 'WEB BOARD'), { timeout: 30000 });
+    // Each table is filled by its own read, whichever answers first.
+    await game.page.waitForFunction(() => ['all-time', 'weekly'].every((which) =>
+      [...document.querySelectorAll(`#board table[data-board=${which}] tbody tr`)]
+        .some((row) => row.cells[1] && row.cells[1].textContent === 'WEB BOARD')), { timeout: 30000 });
     const ranked = (await board.read('boards/all-time')).runs;
     check(ranked.length === 1 && ranked[0].name === 'WEB BOARD' && ranked[0].score === 0,
           `the board holds ${JSON.stringify(ranked)}, expected WEB BOARD with the verified score 0`);

@@ -48,11 +48,18 @@ async function checkInstallable(game) {
   await client.detach();
 }
 
-// The worker of the page's folder once active, and the names of the caches the page's origin keeps.
+// The worker of the page's folder once active (given ten seconds to finish activating), and the names of
+// the caches the page's origin keeps.
 function activeWorker(page) {
   return page.evaluate(async () => {
-    const registration = await navigator.serviceWorker.ready;
-    return { state: registration.active.state, caches: await caches.keys() };
+    const worker = (await navigator.serviceWorker.ready).active;
+    if (worker.state === 'activating') {
+      await new Promise((resolve) => {
+        worker.addEventListener('statechange', resolve);
+        setTimeout(resolve, 10000);
+      });
+    }
+    return { state: worker.state, caches: await caches.keys() };
   });
 }
 
