@@ -371,9 +371,9 @@
     onAbort: function (what) { say('Plinx stopped: ' + what); },
   };
   layOut();
-  paintBlack();
   var script = document.createElement('script');
   script.src = 'plinx.js';
   script.onerror = function () { say('Plinx could not be loaded (plinx.js is missing).'); };
   document.body.appendChild(script);
+  paintBlack();  // once the game's files are asked for
 })();
