@@ -6,10 +6,6 @@
 #include "platform/net/http_thread.h"
 
 namespace {
-constexpr long CONNECT_SECONDS = 10;
-constexpr long REQUEST_SECONDS = 30;
-constexpr const char* USER_AGENT = "plinx";
-
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* into) {
     static_cast<std::string*>(into)->append(data, size * count);
     return size * count;
@@ -44,9 +40,9 @@ public:
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, CONNECT_SECONDS);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, REQUEST_SECONDS);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, USER_AGENT);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(HTTP_CONNECT_SECONDS));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(HTTP_REQUEST_SECONDS));
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, HTTP_USER_AGENT);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);

@@ -6,6 +6,12 @@
 
 #include "platform/net/http_requests.h"
 
+// Every system's client: how long to find and connect to a board, how long a whole request may take,
+// and who asks.
+constexpr int HTTP_CONNECT_SECONDS = 10;
+constexpr int HTTP_REQUEST_SECONDS = 30;
+constexpr const char* HTTP_USER_AGENT = "plinx";
+
 // What makes one request at a time, on the requests' thread, through the system's HTTP client.
 class HttpConnection {
 public:

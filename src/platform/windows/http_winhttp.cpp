@@ -10,9 +10,10 @@
 #include "platform/windows/wide_text.h"
 
 namespace {
-constexpr DWORD CONNECT_MS = 10000;  // to find the board and to connect, each
-constexpr DWORD REQUEST_MS = 30000;  // to send, to wait for each part of the answer, and for the answer whole
-constexpr const wchar_t* USER_AGENT = L"plinx";
+// To find the board and to connect, each; to send, to wait for each part of the answer, and for the answer
+// whole.
+constexpr DWORD CONNECT_MS = HTTP_CONNECT_SECONDS * 1000;
+constexpr DWORD REQUEST_MS = HTTP_REQUEST_SECONDS * 1000;
 
 // The failures a player meets most, for a system without words for them (Wine has none).
 const char* commonFailure(DWORD error) {
@@ -157,7 +158,7 @@ private:
         if (cutShortAlready()) {
             answer.failure = "the request was cut short";
         } else {
-            answer.failure = done ? "the answer took longer than " + std::to_string(REQUEST_MS / 1000) + " seconds"
+            answer.failure = done ? "the answer took longer than " + std::to_string(HTTP_REQUEST_SECONDS) + " seconds"
                                   : failureLine(GetLastError());
         }
     }
@@ -181,7 +182,7 @@ private:
 
 std::unique_ptr<HttpRequests> startHttpThread() {
     const HINTERNET session =
-        WinHttpOpen(USER_AGENT, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+        WinHttpOpen(widened(HTTP_USER_AGENT).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
     if (!session) return nullptr;
     WinHttpSetTimeouts(session, int(CONNECT_MS), int(CONNECT_MS), int(REQUEST_MS), int(REQUEST_MS));
     return startRequestThread(std::make_unique<WinHttpConnection>(session));
