@@ -66,6 +66,14 @@ async function walk(game, start, target, press) {
   throw new Failure(`the duck never left ${start} for ${target}`);
 }
 
+// The direction of a walk away from the baddie, preferring a cell without a web.
+function awayFromBaddie(screen, duck, baddie) {
+  const webs = screen.cellsWith(WEB_GREY, 100);
+  const choices = Object.keys(DIRECTIONS).filter((d) => inside(step(duck, d)) && !sameCell(step(duck, d), baddie));
+  const score = (d) => (webs.some((w) => sameCell(w, step(duck, d))) ? 0 : 100) + distance(step(duck, d), baddie);
+  return choices.reduce((a, b) => (score(b) > score(a) ? b : a));
+}
+
 async function escapeToGameOver(game) {
   const pressed = performance.now();
   await game.page.keyboard.press('Escape');
@@ -112,12 +120,8 @@ async function firstGame(browser, url) {
   check(placed.length === 1, `level 1 printed ${placed.length} placement lines, expected one: ${placed}`);
   const baddie = placement(placed[0]);
 
-  // Walk away from the baddie, preferring a cell without a web.
   let duck = screen.duck();
-  const webs = screen.cellsWith(WEB_GREY, 100);
-  const choices = Object.keys(DIRECTIONS).filter((d) => inside(step(duck, d)) && !sameCell(step(duck, d), baddie));
-  const score = (d) => (webs.some((w) => sameCell(w, step(duck, d))) ? 0 : 100) + distance(step(duck, d), baddie);
-  const direction = choices.reduce((a, b) => (score(b) > score(a) ? b : a));
+  const direction = awayFromBaddie(screen, duck, baddie);
   await walk(game, duck, step(duck, direction), () => game.hold([direction]));
   duck = step(duck, direction);
 
@@ -291,11 +295,14 @@ async function touchGame(browser, url) {
   check(pad.y >= picture.y + picture.height || pad.x >= picture.x + picture.width,
         'the on-screen pad lies over the picture');
   // The title starts a game on a Control key held through a frame: a tap between two frames counts too.
+  const before = game.placements().length;
   const { screen } = await startLevel(game, () => game.quickTap('pad-control'), async () => {});
+  // Walking into the baddie's way would end the walk with a dead duck, so each step leads away from it.
+  const baddie = placement(game.placements()[before]);
   let duck = screen.duck();
   const walks = [(button) => game.touchHold(button), (button) => game.quickTap(button)];
   for (const press of walks) {
-    const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+    const direction = awayFromBaddie(screen, duck, baddie);
     const button = { ArrowLeft: 'pad-left', ArrowRight: 'pad-right', ArrowUp: 'pad-up', ArrowDown: 'pad-down' }[direction];
     await walk(game, duck, step(duck, direction), () => press(button));
     duck = step(duck, direction);
