@@ -69,14 +69,6 @@ std::string printable(const std::string& text) {
     return text.size() > LONGEST ? shown + "..." : shown;
 }
 
-// One write a line, without a lock: a pipe or a file opened for appending takes it whole.
-void writeLogLine(const std::string& line) {
-    ssize_t written;
-    do {
-        written = ::write(STDERR_FILENO, line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
-}
-
 // Sockets are tried first and waited on only when not ready: most reads find their bytes already there.
 ssize_t receiveNow(int fd, char* bytes, std::size_t size) {
     ssize_t got;
@@ -93,7 +85,7 @@ bool notReadyYet(ssize_t result) { return result < 0 && (errno == EAGAIN || errn
 // where they fit.
 class ConnectionStream : public httplib::Stream {
 public:
-    ConnectionStream(int fd, const ConnectionLimits& limits) : fd_(fd), limits_(limits) {
+    ConnectionStream(int fd, const ConnectionLimits& limits, RequestLog& log) : fd_(fd), limits_(limits), log_(log) {
         addressOf(fd_, true, remoteIp_, remotePort_);
         addressOf(fd_, false, localIp_, localPort_);
     }
@@ -210,14 +202,15 @@ private:
         std::string answer = "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\n"
                              "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         ::send(fd_, answer.data(), answer.size(), MSG_NOSIGNAL);
-        writeLogLine(isoTime(systemNowMs()) + " " + remoteIp_ + " - - 431 " + std::to_string(body.size()) + "B " +
-                     std::to_string(msSince(requestStarted)) + "ms\n");
+        log_.add(isoTime(systemNowMs()) + " " + remoteIp_ + " - - 431 " + std::to_string(body.size()) + "B " +
+                 std::to_string(msSince(requestStarted)) + "ms\n");
     }
 
     static constexpr std::size_t SEND_AT_BYTES = 64 * 1024;
 
     int fd_;
     const ConnectionLimits& limits_;
+    RequestLog& log_;
     std::string remoteIp_;
     int remotePort_ = -1;
     std::string localIp_;
@@ -236,11 +229,13 @@ private:
 };
 }  // namespace
 
-HttpServer::HttpServer(ConnectionLimits limits) : limits_(limits) {
+HttpServer::HttpServer(ConnectionLimits limits, int logFd) : limits_(limits), log_(logFd) {
     set_payload_max_length(limits_.bodyBytes);
     set_read_timeout(limits_.readTimeoutMs / 1000, (limits_.readTimeoutMs % 1000) * 1000);
     set_write_timeout(limits_.readTimeoutMs / 1000, (limits_.readTimeoutMs % 1000) * 1000);
-    set_logger(logRequest);
+    set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+        logRequest(request, response);
+    });
     int threads = limits_.connectionThreads;
     new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
     // The address may be taken again at once after a restart, but never shared with a second server.
@@ -263,7 +258,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     bool served = false;
     {
-        ConnectionStream stream(sock, limits_);
+        ConnectionStream stream(sock, limits_, log_);
         for (int count = 0; count < limits_.requestsPerConnection; ++count) {
             if (!stream.waitForRequest(count == 0 ? limits_.readTimeoutMs : limits_.idleTimeoutMs)) break;
             stream.beginRequest();
@@ -282,11 +277,11 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     return served;
 }
 
-void logRequest(const httplib::Request& request, const httplib::Response& response) {
+void HttpServer::logRequest(const httplib::Request& request, const httplib::Response& response) {
     std::string note = takeLogNote();
     if (connectionRefused) return;  // logged when it was refused
-    writeLogLine(isoTime(systemNowMs()) + " " + request.remote_addr + " " + printable(request.method) + " " +
-                 printable(request.path) + " " +
-                 std::to_string(response.status) + " " + std::to_string(response.body.size()) + "B " +
-                 std::to_string(msSince(requestStarted)) + "ms" + (note.empty() ? "" : " " + note) + "\n");
+    log_.add(isoTime(systemNowMs()) + " " + request.remote_addr + " " + printable(request.method) + " " +
+             printable(request.path) + " " + std::to_string(response.status) + " " +
+             std::to_string(response.body.size()) + "B " + std::to_string(msSince(requestStarted)) + "ms" +
+             (note.empty() ? "" : " " + note) + "\n");
 }

@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include "scoreboard/request_log.h"
+
 #include <cstddef>
 #include <string>
 
@@ -19,15 +21,15 @@ struct ConnectionLimits {
 
 class HttpServer : public httplib::Server {
 public:
-    explicit HttpServer(ConnectionLimits limits);
+    // Logs one line per request to logFd: time, address, method, path, status, bytes, milliseconds, and any
+    // note the handler added. Never a query string, a body or a header (the player key is one).
+    explicit HttpServer(ConnectionLimits limits, int logFd = 2 /* standard error */);
     // Binds and listens on host:port (0: any free port, returned); -1 when it cannot.
     int bindTo(const std::string& host, int port);
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    void logRequest(const httplib::Request& request, const httplib::Response& response);
     ConnectionLimits limits_;
+    RequestLog log_;
 };
-
-// One line per request on standard error: time, address, method, path, status, bytes, milliseconds, and
-// any note the handler added. Never a query string, a body or a header (the player key is one).
-void logRequest(const httplib::Request& request, const httplib::Response& response);

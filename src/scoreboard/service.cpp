@@ -221,35 +221,33 @@ void ScoreboardService::submitRun(const httplib::Request& request, httplib::Resp
     sendJson(response, result.outcome == StoreOutcome::Stored ? 201 : 200, runJson(result.run));
 }
 
-std::string ScoreboardService::topRunsJson(std::int64_t sinceMs) {
-    auto fresh = [&](std::string& out) {
+std::shared_ptr<const std::string> ScoreboardService::topRunsJson(std::int64_t sinceMs) {
+    // Under the lock only the copy's pointer is taken: a reader never holds it for long.
+    auto fresh = [&]() -> std::shared_ptr<const std::string> {
         std::lock_guard lock(cacheMutex_);
         auto entry = cache_.find(sinceMs);
         if (entry == cache_.end() || entry->second.generation != generation_ ||
             now_() - entry->second.fetchedMs >= settings_.boardFreshMs) {
-            return false;
+            return nullptr;
         }
-        out = entry->second.json;
-        return true;
+        return entry->second.json;
     };
     // A copy only old by time: no run was stored or removed here since it was read.
-    auto keptUnchanged = [&](std::string& out) {
+    auto keptUnchanged = [&]() -> std::shared_ptr<const std::string> {
         std::lock_guard lock(cacheMutex_);
         auto entry = cache_.find(sinceMs);
-        if (entry == cache_.end() || entry->second.generation != generation_) return false;
-        out = entry->second.json;
-        return true;
+        if (entry == cache_.end() || entry->second.generation != generation_) return nullptr;
+        return entry->second.json;
     };
-    std::string text;
-    if (fresh(text)) return text;
+    if (auto text = fresh()) return text;
     // One request reads the database; the others meanwhile take the copy before it, unless a run was
     // stored or removed since (a player reading the board right after their run must see it).
     std::unique_lock refreshing(refreshMutex_, std::try_to_lock);
     if (!refreshing.owns_lock()) {
-        if (keptUnchanged(text)) return text;
+        if (auto text = keptUnchanged()) return text;
         refreshing.lock();
     }
-    if (fresh(text)) return text;
+    if (auto text = fresh()) return text;
     std::uint64_t generation;
     std::int64_t fetchedMs = now_();
     {
@@ -258,7 +256,7 @@ std::string ScoreboardService::topRunsJson(std::int64_t sinceMs) {
     }
     json top = json::array();
     for (const RankedRun& ranked : storage_.topRuns(sinceMs, settings_.boardSize)) top.push_back(rankedJson(ranked));
-    text = top.dump();
+    auto text = std::make_shared<const std::string>(top.dump());
     std::lock_guard lock(cacheMutex_);
     if (cache_.size() > 4) cache_.clear();  // last week's board is asked no more
     cache_[sinceMs] = CachedTop{fetchedMs, generation, text};
@@ -271,10 +269,14 @@ void ScoreboardService::showBoard(const httplib::Request& request, httplib::Resp
     if (auto key = playerKeyOf(request)) {
         if (auto ranked = storage_.ownRun(sinceMs, hashOf(*key))) own = rankedJson(*ranked).dump();
     }
+    std::shared_ptr<const std::string> runs = topRunsJson(sinceMs);
     std::string body = "{\"board\":\"" + std::string(weekly ? "weekly" : "all-time") + "\",\"since\":\"" +
-                       isoTime(sinceMs) + "\",\"runs\":" + topRunsJson(sinceMs) + ",\"own\":" + own + "}";
+                       isoTime(sinceMs) + "\",\"runs\":";
+    body.reserve(body.size() + runs->size() + own.size() + 16);
+    body.append(*runs).append(",\"own\":").append(own).append("}");
     response.status = 200;
-    response.set_content(body, JSON_TYPE);
+    response.body = std::move(body);
+    response.set_header("Content-Type", JSON_TYPE);
 }
 
 void ScoreboardService::removeRuns(const httplib::Request& request, httplib::Response& response,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,7 +51,7 @@ private:
     void showBoard(const httplib::Request& request, httplib::Response& response, bool weekly);
     void removeRuns(const httplib::Request& request, httplib::Response& response, std::optional<std::int64_t> runId);
     void sendReplay(const httplib::Request& request, httplib::Response& response);
-    std::string topRunsJson(std::int64_t sinceMs);
+    std::shared_ptr<const std::string> topRunsJson(std::int64_t sinceMs);
     // Adds the origin's CORS headers; false (and the refusal sent) when the origin may not call the API.
     bool admitOrigin(const httplib::Request& request, httplib::Response& response);
     bool admitRate(RateLimiter& limiter, const httplib::Request& request, httplib::Response& response);
@@ -67,7 +68,7 @@ private:
     struct CachedTop {
         std::int64_t fetchedMs = 0;
         std::uint64_t generation = 0;
-        std::string json;
+        std::shared_ptr<const std::string> json;
     };
     std::mutex cacheMutex_;
     std::mutex refreshMutex_;

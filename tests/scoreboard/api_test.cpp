@@ -3,8 +3,11 @@
 // stores nothing; a run sent twice is one; a player deletes their own runs and no one else's.
 #include <httplib.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
@@ -74,6 +77,21 @@ protected:
         return json::parse(answer->body);
     }
 
+    // The request log as written so far, once it holds this text (its lines are written by a thread).
+    std::string logOnceItShows(const std::string& expected) {
+        std::string text;
+        for (int attempt = 0; attempt < 100 && text.find(expected) == std::string::npos; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(50ms);
+            text.clear();
+            char buffer[4096];
+            off_t at = 0;
+            for (ssize_t got; (got = ::pread(fileno(log.file), buffer, sizeof buffer, at)) > 0; at += got) {
+                text.append(buffer, std::size_t(got));
+            }
+        }
+        return text;
+    }
+
     // The answer is the refusal with this status and code, and the boards are as empty as before.
     void expectRefused(const httplib::Result& answer, int status, const std::string& code, std::size_t runsBefore) {
         ASSERT_TRUE(answer);
@@ -96,7 +114,11 @@ protected:
         return fresh;
     }();
     ScoreboardService service{storage, signer, verifiers, settings, [this] { return nowMs.load(); }};
-    HttpServer server{ConnectionLimits{}};
+    struct LogFile {
+        std::FILE* file = std::tmpfile();
+        ~LogFile() { std::fclose(file); }
+    } log;
+    HttpServer server{ConnectionLimits{}, fileno(log.file)};
     int port = 0;
     std::thread listening;
     std::unique_ptr<httplib::Client> client;
@@ -131,6 +153,12 @@ TEST_P(ApiTest, ARecordedGameWithItsTicketIsRankedWithTheVerifiersScore) {
     auto download = client->Get(run["replay"].get<std::string>().c_str());
     ASSERT_EQ(download->status, 200);
     EXPECT_EQ(download->body, replay);
+
+    // One line per request, with neither the player key nor the ticket in it.
+    std::string log = logOnceItShows("GET " + run["replay"].get<std::string>() + " 200");
+    EXPECT_NE(log.find(" POST /api/v1/runs 201 "), std::string::npos) << log;
+    EXPECT_EQ(log.find(ALICE), std::string::npos) << log;
+    EXPECT_EQ(log.find(given.text), std::string::npos) << log;
 }
 
 // Readers of one board refresh it from the database all the time (no read is fresh in these tests); a
