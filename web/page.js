@@ -139,12 +139,18 @@
     }
   }
 
-  // A black picture painted the way the frames are, while the game still loads: the browser sets up its
-  // drawing then, not in the intro's first frames.
-  function paintBlack() {
-    var black = new ImageData(FRAME_WIDTH, FRAME_HEIGHT);
-    for (var alpha = 3; alpha < black.data.length; alpha += 4) black.data[alpha] = 255;
+  // A black picture painted the way the frames are, at each of the browser's frames while the game still
+  // loads: the browser's first few commits of a canvas take 15 to 35 ms each, and they fall here rather
+  // than in the intro's first frames.
+  var black = null, gameFailed = false;
+  function paintBlackUntilTheGameShows() {
+    if (lastFrame || gameFailed) return;
+    if (!black) {
+      black = new ImageData(FRAME_WIDTH, FRAME_HEIGHT);
+      for (var alpha = 3; alpha < black.data.length; alpha += 4) black.data[alpha] = 255;
+    }
     paint(black);
+    requestAnimationFrame(paintBlackUntilTheGameShows);
   }
 
   function show(rgba, width, height) {
@@ -368,12 +374,18 @@
       filesKept: function () { Module.filesKeptCount = (Module.filesKeptCount || 0) + 1; },
     },
     flipTimes: /[?&]measure\b/.test(location.search) ? [] : null,
-    onAbort: function (what) { say('Plinx stopped: ' + what); },
+    onAbort: function (what) {
+      gameFailed = true;
+      say('Plinx stopped: ' + what);
+    },
   };
   layOut();
   var script = document.createElement('script');
   script.src = 'plinx.js';
-  script.onerror = function () { say('Plinx could not be loaded (plinx.js is missing).'); };
+  script.onerror = function () {
+    gameFailed = true;
+    say('Plinx could not be loaded (plinx.js is missing).');
+  };
   document.body.appendChild(script);
-  paintBlack();  // once the game's files are asked for
+  paintBlackUntilTheGameShows();  // once the game's files are asked for
 })();

@@ -13,11 +13,16 @@ const server = await serveSite(site);
 const browser = await launchBrowser(engine);
 
 // Each load in a context of its own: no cache, no storage from the one before. The intro's first second
-// is when the pictures and sounds are decoded, between its frames.
+// is when the pictures and sounds are decoded, between its frames. A new context's first page also has the
+// browser load its own pages (Chromium's address-bar popup, 40 ms and more of a core on this machine),
+// which a player's browser did long before: the context shows a blank page while they load.
+const BROWSER_SETTLES_MS = 2000;
 const firstFrames = [], introLongest = [], introShort = [];
 for (let i = 0; i < Number(loadsText); ++i) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  await page.goto('about:blank');
+  await sleep(BROWSER_SETTLES_MS);
   await page.goto(`${server.url}?measure`, { waitUntil: 'load' });
   await page.waitForFunction(() => window.Module && Module.flipTimes && Module.flipTimes.length > 50, { timeout: 20000 });
   firstFrames.push(await page.evaluate(() => Module.firstFrameAt));
