@@ -252,7 +252,10 @@ void BrowserBackend::present(const Canvas& frame) {
     double due = work.flipAt(schedule, emscripten_get_now);
     bool slept = sleepUntil(due);
     plinx_show_frame(rgba.data(), SCREEN_WIDTH, SCREEN_HEIGHT);
-    schedule.shownAt(emscripten_get_now());
+    // The page's usual time to take a frame (up to 2 ms in Firefox) is no lateness, or every frame would
+    // push the next one later; a page that stalls in it shows the frame late.
+    constexpr double USUAL_SHOWING_MS = 3.0;
+    schedule.shownAt(emscripten_get_now() - USUAL_SHOWING_MS);
     queueSound();
     if (playerControls().pauseWanted()) {
         holdPaused(frame);
