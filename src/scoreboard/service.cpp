@@ -222,32 +222,24 @@ void ScoreboardService::submitRun(const httplib::Request& request, httplib::Resp
 }
 
 std::shared_ptr<const std::string> ScoreboardService::topRunsJson(std::int64_t sinceMs) {
-    // Under the lock only the copy's pointer is taken: a reader never holds it for long.
-    auto fresh = [&]() -> std::shared_ptr<const std::string> {
-        std::lock_guard lock(cacheMutex_);
-        auto entry = cache_.find(sinceMs);
-        if (entry == cache_.end() || entry->second.generation != generation_ ||
-            now_() - entry->second.fetchedMs >= settings_.boardFreshMs) {
-            return nullptr;
-        }
-        return entry->second.json;
-    };
-    // A copy only old by time: no run was stored or removed here since it was read.
-    auto keptUnchanged = [&]() -> std::shared_ptr<const std::string> {
+    // The kept copy, unless a run was stored or removed here since it was read (a player reading the board
+    // right after their run must see it) or, where fresh is asked, it is older than boardFreshMs. Under the
+    // lock only the copy's pointer is taken: a reader never holds it for long.
+    auto kept = [&](bool fresh) -> std::shared_ptr<const std::string> {
         std::lock_guard lock(cacheMutex_);
         auto entry = cache_.find(sinceMs);
         if (entry == cache_.end() || entry->second.generation != generation_) return nullptr;
+        if (fresh && now_() - entry->second.fetchedMs >= settings_.boardFreshMs) return nullptr;
         return entry->second.json;
     };
-    if (auto text = fresh()) return text;
-    // One request reads the database; the others meanwhile take the copy before it, unless a run was
-    // stored or removed since (a player reading the board right after their run must see it).
+    if (auto text = kept(true)) return text;
+    // One request reads the database; the others meanwhile take the copy before it, old by time only.
     std::unique_lock refreshing(refreshMutex_, std::try_to_lock);
     if (!refreshing.owns_lock()) {
-        if (auto text = keptUnchanged()) return text;
+        if (auto text = kept(false)) return text;
         refreshing.lock();
     }
-    if (auto text = fresh()) return text;
+    if (auto text = kept(true)) return text;
     std::uint64_t generation;
     std::int64_t fetchedMs = now_();
     {

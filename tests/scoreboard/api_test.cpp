@@ -3,15 +3,16 @@
 // stores nothing; a run sent twice is one; a player deletes their own runs and no one else's.
 #include <httplib.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
 #include <vector>
 
+#include "hiscore_test_support.h"
 #include "ticket_games.h"
 #include "replay/replay_format.h"
 #include "scoreboard/encoding.h"
@@ -79,15 +80,10 @@ protected:
 
     // The request log as written so far, once it holds this text (its lines are written by a thread).
     std::string logOnceItShows(const std::string& expected) {
-        std::string text;
-        for (int attempt = 0; attempt < 100 && text.find(expected) == std::string::npos; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(50ms);
-            text.clear();
-            char buffer[4096];
-            off_t at = 0;
-            for (ssize_t got; (got = ::pread(fileno(log.file), buffer, sizeof buffer, at)) > 0; at += got) {
-                text.append(buffer, std::size_t(got));
-            }
+        std::string text = readBytes(logPath);
+        for (int attempt = 1; attempt < 100 && text.find(expected) == std::string::npos; ++attempt) {
+            std::this_thread::sleep_for(50ms);
+            text = readBytes(logPath);
         }
         return text;
     }
@@ -114,11 +110,12 @@ protected:
         return fresh;
     }();
     ScoreboardService service{storage, signer, verifiers, settings, [this] { return nowMs.load(); }};
+    std::string logPath = folder.path() + "/requests.log";
     struct LogFile {
-        std::FILE* file = std::tmpfile();
-        ~LogFile() { std::fclose(file); }
-    } log;
-    HttpServer server{ConnectionLimits{}, fileno(log.file)};
+        int fd;
+        ~LogFile() { ::close(fd); }
+    } log{::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)};
+    HttpServer server{ConnectionLimits{}, log.fd};
     int port = 0;
     std::thread listening;
     std::unique_ptr<httplib::Client> client;
