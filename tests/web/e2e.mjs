@@ -66,10 +66,12 @@ async function walk(game, start, target, press) {
   throw new Failure(`the duck never left ${start} for ${target}`);
 }
 
-// The direction of a walk away from the baddie, preferring a cell without a web.
-function awayFromBaddie(screen, duck, baddie) {
+// The direction of a walk away from the baddie, preferring a cell without a web. The cell the duck has just
+// left is cracked and closed to it.
+function awayFromBaddie(screen, duck, baddie, cracked = null) {
   const webs = screen.cellsWith(WEB_GREY, 100);
-  const choices = Object.keys(DIRECTIONS).filter((d) => inside(step(duck, d)) && !sameCell(step(duck, d), baddie));
+  const open = (cell) => inside(cell) && !sameCell(cell, baddie) && !sameCell(cell, cracked);
+  const choices = Object.keys(DIRECTIONS).filter((d) => open(step(duck, d)));
   const score = (d) => (webs.some((w) => sameCell(w, step(duck, d))) ? 0 : 100) + distance(step(duck, d), baddie);
   return choices.reduce((a, b) => (score(b) > score(a) ? b : a));
 }
@@ -300,12 +302,13 @@ async function touchGame(browser, url) {
   // Walking into the baddie's way would end the walk with a dead duck, so each step leads away from it.
   const baddie = placement(game.placements()[before]);
   let duck = screen.duck();
+  let cracked = null;
   const walks = [(button) => game.touchHold(button), (button) => game.quickTap(button)];
   for (const press of walks) {
-    const direction = awayFromBaddie(screen, duck, baddie);
+    const direction = awayFromBaddie(screen, duck, baddie, cracked);
     const button = { ArrowLeft: 'pad-left', ArrowRight: 'pad-right', ArrowUp: 'pad-up', ArrowDown: 'pad-down' }[direction];
     await walk(game, duck, step(duck, direction), () => press(button));
-    duck = step(duck, direction);
+    [cracked, duck] = [duck, step(duck, direction)];
   }
   check(game.errors.length === 0, `the page reported errors: ${game.errors}`);
   await game.page.close();
