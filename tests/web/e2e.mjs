@@ -37,7 +37,10 @@ async function introThenTitle(game) {
 }
 
 // Holds Control on the title until a game starts, then watches the level slide in.
+// Starts a game from the title; gives the level's first frame at rest and the baddie's cell, read from the
+// placement line the level printed.
 async function startLevel(game, pressControl, releaseControl) {
+  const before = game.placements().length;
   await pressControl();
   try {
     await game.waitFor((s) => !s.titlePanel(), 10, 'holding Control on the title did not start a game');
@@ -48,7 +51,9 @@ async function startLevel(game, pressControl, releaseControl) {
   const screen = await game.waitFor((s) => s.fieldInPlace() && s.duck() !== null, 15,
                                     'the level never came to rest with the duck on it',
                                     (s) => { if (!s.fieldInPlace()) bottoms.push(s.lowestLitRow()); });
-  return { screen, bottoms: bottoms.filter((b) => b >= 60 && b < 470) };
+  const placed = game.placements().slice(before);
+  check(placed.length >= 1, 'the level printed no baddie placement');
+  return { screen, placed, baddie: placement(placed[0]), bottoms: bottoms.filter((b) => b >= 60 && b < 470) };
 }
 
 // One walk or shift, seen as the duck's picture leaving its cell for the target; a missed press is made again.
@@ -113,14 +118,11 @@ async function firstGame(browser, url) {
   check(await game.page.evaluate(() => Module.plinxPage.audioRunning()), 'the first key did not start the sound');
   await checkFavicon(game);
 
-  const before = game.placements().length;
-  const { screen, bottoms } = await startLevel(game, () => game.page.keyboard.down('Control'),
-                                               () => game.page.keyboard.up('Control'));
+  const { screen, bottoms, placed, baddie } = await startLevel(game, () => game.page.keyboard.down('Control'),
+                                                               () => game.page.keyboard.up('Control'));
   check(bottoms.length > 0, 'no frame showed the field part-way in');
   check(bottoms.every((b, i) => i === 0 || b >= bottoms[i - 1]), `the field did not slide down steadily: ${bottoms}`);
-  const placed = game.placements().slice(before);
   check(placed.length === 1, `level 1 printed ${placed.length} placement lines, expected one: ${placed}`);
-  const baddie = placement(placed[0]);
 
   let duck = screen.duck();
   const direction = awayFromBaddie(screen, duck, baddie);
@@ -297,10 +299,8 @@ async function touchGame(browser, url) {
   check(pad.y >= picture.y + picture.height || pad.x >= picture.x + picture.width,
         'the on-screen pad lies over the picture');
   // The title starts a game on a Control key held through a frame: a tap between two frames counts too.
-  const before = game.placements().length;
-  const { screen } = await startLevel(game, () => game.quickTap('pad-control'), async () => {});
+  const { screen, baddie } = await startLevel(game, () => game.quickTap('pad-control'), async () => {});
   // Walking into the baddie's way would end the walk with a dead duck, so each step leads away from it.
-  const baddie = placement(game.placements()[before]);
   let duck = screen.duck();
   let cracked = null;
   const walks = [(button) => game.touchHold(button), (button) => game.quickTap(button)];
@@ -342,10 +342,10 @@ async function gamepadGame(browser, url) {
   await game.waitFor((s) => !s.titlePanel() && s.brightest(0, 140, 640, 60) > 20, 20, 'the intro never showed');
   await padHold(PAD_BACK);
   await game.waitFor((s) => s.titlePanel(), 15, 'Back on the controller did not lead to the title');
-  const { screen } = await startLevel(game, () => game.page.evaluate((b) => window.plinxTestPad(b, true), PAD_A),
-                                      () => game.page.evaluate((b) => window.plinxTestPad(b, false), PAD_A));
+  const { screen, baddie } = await startLevel(game, () => game.page.evaluate((b) => window.plinxTestPad(b, true), PAD_A),
+                                              () => game.page.evaluate((b) => window.plinxTestPad(b, false), PAD_A));
   const duck = screen.duck();
-  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+  const direction = awayFromBaddie(screen, duck, baddie);
   await walk(game, duck, step(duck, direction), () => padHold(DPAD[direction]));
   await game.page.close();
 }
@@ -446,9 +446,10 @@ async function soundSetting(browser, url) {
   check((await sound()).button === 'Sound off', `the sound button says ${(await sound()).button} when muted`);
 
   await game.page.evaluate(() => { Module.audioPeak = 0; });
-  const { screen } = await startLevel(game, () => game.page.keyboard.down('Control'), () => game.page.keyboard.up('Control'));
+  const { screen, baddie } = await startLevel(game, () => game.page.keyboard.down('Control'),
+                                              () => game.page.keyboard.up('Control'));
   const duck = screen.duck();
-  const direction = Object.keys(DIRECTIONS).find((d) => inside(step(duck, d)));
+  const direction = awayFromBaddie(screen, duck, baddie);
   await walk(game, duck, step(duck, direction), () => game.hold([direction]));
   await escapeToGameOver(game);
   const peak = await game.page.evaluate(() => Module.audioPeak);
