@@ -779,8 +779,10 @@ def held_still(seconds):
 
 
 def other_window():
-    """A window of another program, and its id."""
-    process = subprocess.Popen(["xev", "-name", "other program"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """A window of another program, and its id. It lies over the status panel only: over the field it could
+    hide the duck, which the test looks for while the window is still there."""
+    process = subprocess.Popen(["xev", "-name", "other program", "-geometry", "160x64+0+0"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     found = subprocess.run(["xdotool", "search", "--sync", "--name", "^other program$"],
                            capture_output=True, text=True, timeout=20).stdout.split()
     if not found:
