@@ -509,6 +509,10 @@ def second_game(game, lines_before=0):
     if screen.cell_is_bare(baddie):
         raise Failure(f"the baddie placed in {baddie} is not shown there")
     baddie_moved = False
+
+    def look_for_the_baddie_gone(screen):
+        nonlocal baddie_moved
+        baddie_moved = baddie_moved or baddie_gone_from(screen, baddie)
     deadline = time.monotonic() + 45
     while True:
         if time.monotonic() > deadline:
@@ -522,10 +526,10 @@ def second_game(game, lines_before=0):
         latest = placement(game.lines()[-1])
         if latest != baddie:
             baddie, baddie_moved = latest, False
-        baddie_moved = baddie_moved or screen.cell_is_bare(baddie)
+        look_for_the_baddie_gone(screen)
         if not screen.score_is_zero():
             if not baddie_moved:
-                wait_for(lambda s: s.cell_is_bare(baddie), 10,
+                wait_for(lambda s: baddie_gone_from(s, baddie), 10,
                          f"the baddie never left its cell {baddie} after the duck had moved")
             return screen, first_level
         duck = screen.duck()
@@ -539,9 +543,16 @@ def second_game(game, lines_before=0):
         direction = path[0]
         hold([direction])
         try:
-            wait_for(lambda s: s.duck() not in (None, duck) or not s.score_is_zero(), 3, "")
+            wait_for(lambda s: s.duck() not in (None, duck) or not s.score_is_zero(), 3, "",
+                     on_screen=look_for_the_baddie_gone)
         except Failure:
             pass  # held by a web, or the press was missed: the loop looks again
+
+
+def baddie_gone_from(screen, cell):
+    """Whether the baddie has left the cell: bare floor shows there, or a crack. The duck leaves a crack only
+    in a cell it walked through, and a baddie still there would have caught it."""
+    return screen.cell_is_bare(cell) or cell in screen.cells_with(CRACK_GREY, 10)
 
 
 def egg_path(start, eggs, webs, cracks):
