@@ -36,9 +36,8 @@ async function introThenTitle(game) {
   return game.waitFor((s) => s.titlePanel(), 15, 'the title never showed its panel (30, 30, 80) after Escape');
 }
 
-// Holds Control on the title until a game starts, then watches the level slide in.
-// Starts a game from the title; gives the level's first frame at rest and the baddie's cell, read from the
-// placement line the level printed.
+// Holds Control on the title until a game starts, then watches the level slide in; gives the level's first
+// frame at rest and the baddie's cell, read from the placement line the level printed.
 async function startLevel(game, pressControl, releaseControl) {
   const before = game.placements().length;
   await pressControl();
